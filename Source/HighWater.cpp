@@ -1,0 +1,402 @@
+#define CORVANMOD_PLUGIN_BASE_IMPLEMENTATION
+#include "HighWater.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+
+namespace fs = std::filesystem;
+using CorvanMod::Plugin::CorvanModPlugin;
+
+// ---------------------------------------------------------------------------------------------
+// Tracked modes
+
+namespace {
+
+const std::array<TrackedMode, kModeCount> kModes = {{
+    {10, "duelMMR", "1v1 MMR", "Duel", "1v1", "Manually update 1v1 peak", "Standard Modes"},
+    {11, "doublesMMR", "2v2 MMR", "Doubles", "2v2", "Manually update 2v2 peak", "Standard Modes"},
+    {13, "standardMMR", "3v3 MMR", "Standard", "3v3", "Manually update 3v3 peak", "Standard Modes"},
+    {28, "rumbleMMR", "Rumble MMR", "Rumble", "Rumble", "Manually update Rumble peak", "Extra Modes"},
+    {29, "dropshotMMR", "Dropshot MMR", "Dropshot", "Dropshot", "Manually update Dropshot peak", "Extra Modes"},
+    {30, "snowdayMMR", "Snowday MMR", "SnowDay", "Snow Day", "Manually update Snow Day peak", "Extra Modes"},
+    {27, "hoopsMMR", "Hoops MMR", "Hoops", "Hoops", "Manually update Hoops peak", "Extra Modes"},
+}};
+
+const TrackedMode& kDuel = kModes[0];
+const TrackedMode& kDoubles = kModes[1];
+const TrackedMode& kStandard = kModes[2];
+const TrackedMode& kRumble = kModes[3];
+const TrackedMode& kDropshot = kModes[4];
+const TrackedMode& kSnowday = kModes[5];
+const TrackedMode& kHoops = kModes[6];
+
+}  // namespace
+
+const std::array<TrackedMode, kModeCount>& modesInRowOrder() { return kModes; }
+
+const std::array<const TrackedMode*, kModeCount>& modesInRegistrationOrder() {
+  static const std::array<const TrackedMode*, kModeCount> order = {&kStandard, &kDoubles, &kDuel,    &kRumble,
+                                                                   &kDropshot, &kHoops,   &kSnowday};
+  return order;
+}
+
+const std::array<const TrackedMode*, kModeCount>& modesInPanelOrder() {
+  static const std::array<const TrackedMode*, kModeCount> order = {&kStandard, &kDoubles,  &kDuel, &kRumble,
+                                                                   &kSnowday,  &kDropshot, &kHoops};
+  return order;
+}
+
+const TrackedMode* findModeByPlaylist(int32_t playlistId) {
+  for (const TrackedMode& mode : kModes) {
+    if (mode.playlistId == playlistId) return &mode;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numbers, titles and rows
+
+int32_t wholeRating(float rating) {
+  if (std::isnan(rating)) return 0;
+  // 2^31 is exactly representable as a float; everything below it in magnitude truncates safely.
+  if (rating >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  if (rating <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(rating);
+}
+
+std::string rankTitle(int32_t tier) {
+  static const char* const titles[] = {
+      "Unranked",         "Bronze I",          "Bronze II",           "Bronze III",         "Silver I",
+      "Silver II",        "Silver III",        "Gold I",              "Gold II",            "Gold III",
+      "Platinum I",       "Platinum II",       "Platinum III",        "Diamond I",          "Diamond II",
+      "Diamond III",      "Champion I",        "Champion II",         "Champion III",       "Grand Champion I",
+      "Grand Champion II", " Grand Champion III", "Supersonic Legend",
+  };
+  if (tier < 0 || tier >= static_cast<int32_t>(std::size(titles))) return "Unknown";
+  return titles[tier];
+}
+
+int32_t parseModeValue(std::string_view text) {
+  std::size_t at = 0;
+  auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  while (at < text.size() && isBlank(text[at])) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    ++at;
+  }
+  // Accumulate the magnitude up to one past the largest 32-bit magnitude, then saturate.
+  constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  int64_t magnitude = 0;
+  bool anyDigit = false;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    anyDigit = true;
+    magnitude = std::min(magnitude * 10 + (text[at] - '0'), kLimit + 1);
+  }
+  if (!anyDigit) return 0;
+  if (negative) return static_cast<int32_t>(-std::min(magnitude, kLimit));
+  return static_cast<int32_t>(std::min(magnitude, kLimit - 1));
+}
+
+std::string_view firstLine(std::string_view text) {
+  std::string_view line = text.substr(0, text.find('\n'));
+  if (line.size() < text.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+std::string formatHistoryDate(std::time_t when) {
+  std::tm local{};
+#if defined(_WIN32)
+  if (localtime_s(&local, &when) != 0) return {};
+#else
+  if (localtime_r(&when, &local) == nullptr) return {};
+#endif
+  char buffer[15];
+  std::size_t length = std::strftime(buffer, sizeof buffer, "%d/%m/%Y", &local);
+  return std::string(buffer, length);
+}
+
+std::string formatHistoryRow(std::string_view mode, float rating, SkillRank rank, std::string_view date) {
+  std::string row;
+  row.reserve(64);
+  row.append(mode);
+  row += ',';
+  row += std::to_string(wholeRating(rating));
+  row += ',';
+  row += rankTitle(rank.tier);
+  row += " Div ";
+  // Widened so that the largest division still counts up instead of overflowing.
+  row += std::to_string(int64_t{rank.division} + 1);
+  row += ',';
+  row.append(date);
+  return row;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths and files
+
+fs::path dataFolderOf(const fs::path& hostDataPath) { return hostDataPath / "HighWater"; }
+
+fs::path modeFilePath(const fs::path& hostDataPath, std::string_view varName) {
+  return dataFolderOf(hostDataPath) / (std::string(varName) + ".txt");
+}
+
+fs::path historyFilePath(const fs::path& hostDataPath) { return dataFolderOf(hostDataPath) / "HighWater.csv"; }
+
+namespace {
+
+// Paths reach the log as UTF-8, whatever the platform's own path encoding.
+std::string pathText(const fs::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// A C stream that closes itself; binary mode throughout, so file bytes are the same on every
+// platform and line ends are written explicitly.
+class File {
+ public:
+  File(const fs::path& path, const char* mode) {
+#if defined(_WIN32)
+    std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+    stream_ = _wfopen(path.c_str(), wideMode.c_str());
+#else
+    stream_ = std::fopen(path.c_str(), mode);
+#endif
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() {
+    if (stream_) std::fclose(stream_);
+  }
+
+  bool isOpen() const { return stream_ != nullptr; }
+  bool write(std::string_view bytes) { return std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size(); }
+  // Closes the stream and tells whether every buffered byte reached the file.
+  bool close() {
+    bool flushed = std::fflush(stream_) == 0;
+    bool closed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    return flushed && closed;
+  }
+  std::FILE* stream() const { return stream_; }
+
+ private:
+  std::FILE* stream_ = nullptr;
+};
+
+// Whole-file write: true only when the file opened and every byte was written and closed.
+bool writeWholeFile(const fs::path& path, std::string_view bytes) {
+  File file(path, "wb");
+  if (!file.isOpen()) return false;
+  bool written = file.write(bytes);
+  return file.close() && written;
+}
+
+enum class ReadOutcome { read, missing, unreadable };
+
+// Reads a whole file. A file that is there but cannot be opened or read is told apart from one
+// that does not exist, so that only a missing file is ever created afresh.
+ReadOutcome readWholeFile(const fs::path& path, std::string& content) {
+  File file(path, "rb");
+  if (!file.isOpen()) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() == fs::file_type::not_found ? ReadOutcome::missing
+                                                                                : ReadOutcome::unreadable;
+  }
+  content.clear();
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.stream())) > 0) content.append(buffer, got);
+  return std::ferror(file.stream()) ? ReadOutcome::unreadable : ReadOutcome::read;
+}
+
+// Reads only as far as the first line end: the history can grow long and only its header matters.
+ReadOutcome readFirstLine(const fs::path& path, std::string& line) {
+  File file(path, "rb");
+  if (!file.isOpen()) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() == fs::file_type::not_found ? ReadOutcome::missing
+                                                                                : ReadOutcome::unreadable;
+  }
+  std::string head;
+  char buffer[256];
+  std::size_t got;
+  while (head.find('\n') == std::string::npos && (got = std::fread(buffer, 1, sizeof buffer, file.stream())) > 0) {
+    head.append(buffer, got);
+  }
+  if (std::ferror(file.stream())) return ReadOutcome::unreadable;
+  line = std::string(firstLine(head));
+  return ReadOutcome::read;
+}
+
+bool writeHistoryHeader(const fs::path& path) {
+  std::string header(kHistoryHeader);
+  header += "\r\n";
+  return writeWholeFile(path, header);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The plug-in
+
+HighWater::HighWater() {
+  for (std::size_t i = 0; i < kModeCount; ++i) modeVarNames[i] = kModes[i].varName;
+}
+
+void HighWater::onLoad() {
+  console->log("HighWater loaded!");
+  game->HookEvent(kCountdownEvent, [this](std::string eventName) { onGameEvent(std::move(eventName)); });
+  game->HookEvent(kMatchEndedEvent, [this](std::string eventName) { onGameEvent(std::move(eventName)); });
+  for (const TrackedMode* mode : modesInRegistrationOrder()) {
+    console->registerCvar(mode->varName, "0", mode->varDescription, true, true, 0.0f, true, 10000.0f, true);
+  }
+  loadOrCreateFiles();
+}
+
+void HighWater::onUnload() {}
+
+void HighWater::onGameEvent(std::string /*eventName*/) {
+  if (!game->IsInOnlineGame()) return;
+  MMRWrapper mmr = game->GetMMRWrapper();
+  const int32_t playlistId = mmr.GetCurrentPlaylist();
+  const float rating = mmr.GetPlayerMMR(game->GetUniqueID(), playlistId);
+  const SkillRank rank = mmr.GetPlayerRank(game->GetUniqueID(), playlistId);
+  if (rank.matchCount > 9) recordPeak(playlistId, rating, rank);
+}
+
+void HighWater::recordPeak(int32_t playlistId, float rating, SkillRank rank) {
+  const TrackedMode* mode = findModeByPlaylist(playlistId);
+  if (mode == nullptr) return;
+  const float stored = console->getCvar(mode->varName).getFloatValue();
+  // Written so that a rating or a stored value that is not a number is never a new peak.
+  if (!(rating > stored)) return;
+  console->getCvar(mode->varName).setValue(rating);
+  saveModeFile(rating, mode->varName);
+  appendHistoryRow(mode->historyName, rating, rank);
+}
+
+void HighWater::saveModeFile(float value, std::string variableName) {
+  const fs::path path = modeFilePath(game->GetCorvanModPath(), variableName);
+  if (!writeWholeFile(path, std::to_string(wholeRating(value)))) {
+    console->log("Failed to updated MMR in: " + variableName + ".txt");
+  }
+}
+
+void HighWater::appendHistoryRow(std::string mode, float rating, SkillRank rank) {
+  std::string line = formatHistoryRow(mode, rating, rank, formatHistoryDate(std::time(nullptr)));
+  line += "\r\n";
+  const fs::path path = historyFilePath(game->GetCorvanModPath());
+  File file(path, "ab");
+  bool written = file.isOpen() && file.write(line);
+  if (!(file.isOpen() && file.close() && written)) console->log("Failed to update HighWater.csv");
+}
+
+void HighWater::loadOrCreateFiles() {
+  const fs::path hostDataPath = game->GetCorvanModPath();
+  const fs::path folder = dataFolderOf(hostDataPath);
+  std::error_code error;
+  const bool created = fs::create_directory(folder, error);
+
+  auto writeCurrentValue = [&](const std::string& name) {
+    const int value = console->getCvar(name).getIntValue();
+    if (writeWholeFile(modeFilePath(hostDataPath, name), std::to_string(value))) {
+      console->log("Created file: " + name + ".txt");
+    }
+  };
+  auto createHistory = [&] {
+    if (writeHistoryHeader(historyFilePath(hostDataPath))) console->log("Created file: HighWater.csv");
+  };
+
+  if (created) {
+    console->log("HighWater directory created!");
+    console->log("===== Create default files START =====");
+    for (const std::string& name : modeVarNames) writeCurrentValue(name);
+    createHistory();
+    console->log("===== Create default files END =====");
+    return;
+  }
+  if (!fs::is_directory(folder, error)) {
+    // Neither made nor there: nothing below can be read or written, so claim nothing.
+    console->log("Failed to create HighWater directory: " + pathText(folder));
+    return;
+  }
+
+  console->log("HighWater directory found!");
+  console->log("===== Loading saved MMR START =====");
+  std::string content;
+  for (const std::string& name : modeVarNames) {
+    console->log("Attempting to pull mmr from: " + name + ".txt");
+    switch (readWholeFile(modeFilePath(hostDataPath, name), content)) {
+      case ReadOutcome::read: {
+        const int32_t value = parseModeValue(content);
+        console->log("MMR value found: " + std::to_string(value));
+        if (value > 0) console->getCvar(name).setValue(static_cast<int>(value));
+        break;
+      }
+      case ReadOutcome::missing:
+        console->log(name + ".txt doesn't exist - Creating it now!");
+        writeCurrentValue(name);
+        break;
+      case ReadOutcome::unreadable:
+        // The file holds a stored peak we cannot see; rewriting it would lose that peak.
+        console->log("Failed to read MMR from: " + name + ".txt");
+        break;
+    }
+  }
+
+  std::string header;
+  switch (readFirstLine(historyFilePath(hostDataPath), header)) {
+    case ReadOutcome::read:
+      console->log("HighWater.csv found! Validating structure...");
+      if (header == kHistoryHeader) {
+        console->log("HighWater.csv successfully validated!");
+      } else {
+        console->log("HighWater.csv failed validation!");
+        console->log("Expected: " + std::string(kHistoryHeader));
+        console->log("Recieved: " + header);
+      }
+      break;
+    case ReadOutcome::missing:
+      console->log("HighWater.csv doesn't exist - Creating it now!");
+      createHistory();
+      break;
+    case ReadOutcome::unreadable:
+      // Same rule as the value files: an existing history is never emptied.
+      console->log("Failed to read HighWater.csv");
+      break;
+  }
+  console->log("===== Loading saved MMR END =====");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry points
+
+namespace {
+std::shared_ptr<CorvanModPlugin> gInstance;
+}
+
+extern "C" {
+
+std::shared_ptr<CorvanModPlugin>* getPlugin() {
+  if (!gInstance) gInstance = std::shared_ptr<CorvanModPlugin>(new HighWater());
+  return &gInstance;
+}
+
+void deleteMe() { gInstance.reset(); }
+
+CorvanMod::Plugin::PluginDescriptor exports = {
+    CorvanMod::Plugin::kPluginRevision,
+    __FILE__,
+    "HighWater",
+    "Track Peak MMR across various game-modes",
+    "1.0.0.57",
+    CorvanMod::Plugin::kPluginKind,
+    &getPlugin,
+    &deleteMe,
+};
+}

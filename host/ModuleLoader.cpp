@@ -1,0 +1,139 @@
+#define CORVANMOD_PLUGIN_BASE_IMPLEMENTATION
+#include "ModuleLoader.h"
+
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace fs = std::filesystem;
+using CorvanMod::Plugin::CorvanModPlugin;
+using CorvanMod::Plugin::CreateEntry;
+using CorvanMod::Plugin::PluginSettingsWindow;
+using CorvanMod::Plugin::ReleaseEntry;
+
+namespace {
+
+std::string pathText(const fs::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+#if defined(_WIN32)
+std::string lastErrorText() {
+  char* text = nullptr;
+  DWORD code = GetLastError();
+  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = text ? text : "error " + std::to_string(code);
+  LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  return message;
+}
+#endif
+
+}  // namespace
+
+SharedLibrary::SharedLibrary(const fs::path& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) {
+    throw ModuleError("cannot load module " + pathText(path) + ": no such file");
+  }
+#if defined(_WIN32)
+  handle_ = LoadLibraryW(path.c_str());
+  if (handle_ == nullptr) throw ModuleError("cannot load module " + pathText(path) + ": " + lastErrorText());
+#else
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) throw ModuleError("cannot load module " + pathText(path) + ": " + dlerror());
+#endif
+}
+
+SharedLibrary::~SharedLibrary() { close(); }
+
+void SharedLibrary::close() {
+  if (handle_ == nullptr) return;
+#if defined(_WIN32)
+  FreeLibrary(static_cast<HMODULE>(handle_));
+#else
+  dlclose(handle_);
+#endif
+  handle_ = nullptr;
+}
+
+void* SharedLibrary::symbol(const char* name) const {
+#if defined(_WIN32)
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+#else
+  return dlsym(handle_, name);
+#endif
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DescriptorFields readDescriptor(const void* address) {
+  const auto* bytes = static_cast<const unsigned char*>(address);
+  DescriptorFields fields;
+  std::memcpy(&fields.revision, bytes + 0, 8);
+  std::memcpy(&fields.sourcePath, bytes + 8, 8);
+  std::memcpy(&fields.typeName, bytes + 16, 8);
+  std::memcpy(&fields.title, bytes + 24, 8);
+  std::memcpy(&fields.versionText, bytes + 32, 8);
+  std::memcpy(&fields.kind, bytes + 40, 8);
+  std::memcpy(&fields.createEntry, bytes + 48, 8);
+  std::memcpy(&fields.releaseEntry, bytes + 56, 8);
+  return fields;
+}
+
+std::string descriptorProblem(const DescriptorFields& fields) {
+  if (fields.revision != CorvanMod::Plugin::kPluginRevision) {
+    return "descriptor revision " + std::to_string(fields.revision) + ", this host takes revision " +
+           std::to_string(CorvanMod::Plugin::kPluginRevision);
+  }
+  if (fields.kind != CorvanMod::Plugin::kPluginKind) {
+    return "descriptor kind " + std::to_string(fields.kind) + ", this host takes kind " +
+           std::to_string(CorvanMod::Plugin::kPluginKind);
+  }
+  if (fields.createEntry == nullptr) return "descriptor has no create entry";
+  if (fields.releaseEntry == nullptr) return "descriptor has no release entry";
+  if (fields.sourcePath == nullptr) return "descriptor has no source path";
+  if (fields.typeName == nullptr) return "descriptor has no type name";
+  if (fields.title == nullptr) return "descriptor has no title";
+  if (fields.versionText == nullptr) return "descriptor has no version";
+  if (std::strcmp(fields.typeName, "HighWater") != 0) {
+    return std::string("descriptor names plug-in type \"") + fields.typeName + "\", expected \"HighWater\"";
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+
+LoadedPlugin::LoadedPlugin(HostRuntime& host, const fs::path& modulePath, PluginId id)
+    : host_(host), id_(id), library_(modulePath) {
+  const void* exported = library_.symbol("exports");
+  if (exported == nullptr) throw ModuleError("module " + pathText(modulePath) + " exports no descriptor \"exports\"");
+  descriptor_ = readDescriptor(exported);
+  if (std::string problem = descriptorProblem(descriptor_); !problem.empty()) {
+    throw ModuleError("module " + pathText(modulePath) + " refused: " + problem);
+  }
+  auto create = reinterpret_cast<CreateEntry>(descriptor_.createEntry);
+  share_ = *create();
+  share_->console = host_.makeConsole();
+  share_->game = host_.makeGame(id_);
+  share_->onLoad();
+  settings_ = dynamic_cast<PluginSettingsWindow*>(share_.get());
+}
+
+LoadedPlugin::~LoadedPlugin() {
+  share_->onUnload();
+  // No event may reach the plug-in once its instance can be gone.
+  host_.dropHooks(id_);
+  settings_ = nullptr;
+  share_.reset();
+  reinterpret_cast<ReleaseEntry>(descriptor_.releaseEntry)();
+  library_.close();
+}

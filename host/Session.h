@@ -1,0 +1,62 @@
+// Session scripts: one command a line, replayed against the host runtime.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "HostRuntime.h"
+#include "ModuleLoader.h"
+
+// A script line the host cannot run; `line` counts from 1.
+class ScriptError : public std::runtime_error {
+ public:
+  ScriptError(int line, const std::string& message) : std::runtime_error(message), line(line) {}
+  int line;
+};
+
+enum class CommandKind { load, unload, online, playlist, rating, rank, event, set, show };
+
+struct Command {
+  CommandKind kind;
+  int line = 0;
+  std::string name;  // event or variable name
+  bool online = false;
+  int32_t playlist = 0;
+  float value = 0.0f;  // rating or variable value
+  SkillRank rank;
+};
+
+// Splits a line into words on blanks; a word in double quotes may hold blanks; `#` outside
+// quotes starts a comment. Throws std::invalid_argument on an unterminated quote.
+std::vector<std::string> splitWords(std::string_view line);
+// Parses a whole script before anything runs, so a bad line stops the session before it starts.
+std::vector<Command> parseScript(std::string_view text);
+
+// A session: the host runtime, at most one loaded HighWater module, and the output a person reads.
+class Session {
+ public:
+  Session(HostRuntime& host, std::filesystem::path modulePath, std::ostream& out);
+  ~Session();
+
+  // Runs the commands in order. Throws ScriptError for a command that cannot run, and
+  // ModuleError when the module cannot be loaded.
+  void run(const std::vector<Command>& commands);
+  void execute(const Command& command);
+
+  void load();
+  void unload();
+  LoadedPlugin* plugin() { return plugin_.get(); }
+
+ private:
+  HostRuntime& host_;
+  std::filesystem::path modulePath_;
+  std::ostream& out_;
+  std::unique_ptr<LoadedPlugin> plugin_;
+};

@@ -1,0 +1,182 @@
+// corvanhost: loads a plug-in module and replays a game session from a script.
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "HostRuntime.h"
+#include "ModuleLoader.h"
+#include "Session.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kUsage =
+    "usage: corvanhost [--module PATH] [--data DIR] [--log FILE] [SCRIPT | -]\n";
+
+struct Options {
+  fs::path module;
+  fs::path data;
+  fs::path log;
+  std::string script;  // empty: no script; "-": standard input
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+fs::path executableFolder() {
+#if defined(_WIN32)
+  std::wstring buffer(32768, L'\0');
+  DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  buffer.resize(length);
+  return fs::path(buffer).parent_path();
+#else
+  std::error_code error;
+  return fs::read_symlink("/proc/self/exe", error).parent_path();
+#endif
+}
+
+fs::path defaultModule() {
+#if defined(_WIN32)
+  return executableFolder() / "HighWater.dll";
+#else
+  return executableFolder() / "HighWater.so";
+#endif
+}
+
+std::string pathText(const fs::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+Options parseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw UsageError(word + " needs a value");
+      return argv[++i];
+    };
+    if (word == "--module") {
+      options.module = fs::u8path(value());
+    } else if (word == "--data") {
+      options.data = fs::u8path(value());
+    } else if (word == "--log") {
+      options.log = fs::u8path(value());
+    } else if (word == "--help" || word == "-h") {
+      std::cout << kUsage;
+      std::exit(0);
+    } else if (word.size() > 1 && word[0] == '-' && word != "-") {
+      throw UsageError("unknown option " + word);
+    } else if (!options.script.empty()) {
+      throw UsageError("only one script can be given");
+    } else {
+      options.script = word;
+    }
+  }
+  if (options.module.empty()) options.module = defaultModule();
+  return options;
+}
+
+// A fresh folder under the system's temporary folder.
+fs::path makeDataFolder() {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path folder = fs::temp_directory_path() / ("corvanhost-" + std::to_string(random() % 1000000000));
+    if (fs::create_directory(folder)) return folder;
+  }
+  throw std::runtime_error("cannot make a data folder under " + pathText(fs::temp_directory_path()));
+}
+
+std::string readScript(const std::string& script) {
+  if (script == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
+  std::ifstream file(fs::u8path(script), std::ios::binary);
+  if (!file) throw UsageError("cannot read script " + script);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+int run(int argc, char** argv) {
+  Options options;
+  std::vector<Command> commands;
+  std::string scriptName;
+  try {
+    options = parseOptions(argc, argv);
+    scriptName = options.script == "-" ? "<stdin>" : options.script;
+    if (!options.script.empty()) commands = parseScript(readScript(options.script));
+  } catch (const UsageError& error) {
+    std::cerr << "corvanhost: " << error.what() << '\n' << kUsage;
+    return 2;
+  } catch (const ScriptError& error) {
+    std::cerr << scriptName << ':' << error.line << ": " << error.what() << '\n';
+    return 2;
+  }
+
+  HostRuntime host;
+  if (options.data.empty()) {
+    options.data = makeDataFolder();
+    std::cerr << "corvanhost: data path " << pathText(options.data) << '\n';
+  }
+  host.game.dataPath = options.data;
+  if (std::error_code error; !fs::is_directory(options.data, error)) {
+    std::cerr << "corvanhost: warning: data path " << pathText(options.data) << " is not a folder\n";
+  }
+
+  std::ofstream logFile;
+  if (!options.log.empty()) {
+    logFile.open(options.log, std::ios::binary | std::ios::trunc);
+    if (!logFile) {
+      std::cerr << "corvanhost: cannot write log file " << pathText(options.log) << '\n';
+      return 2;
+    }
+  }
+  host.setLogSink([&](const std::string& line) {
+    std::cout << line << '\n';
+    if (logFile.is_open()) logFile << line << '\n';
+  });
+
+  Session session(host, options.module, std::cout);
+  try {
+    if (options.script.empty()) {
+      session.load();
+    } else {
+      session.run(commands);
+    }
+  } catch (const ScriptError& error) {
+    session.unload();
+    std::cout.flush();
+    std::cerr << scriptName << ':' << error.line << ": " << error.what() << '\n';
+    return 2;
+  } catch (const ModuleError& error) {
+    std::cout.flush();
+    std::cerr << "corvanhost: " << error.what() << '\n';
+    return 1;
+  }
+  session.unload();
+  std::cout.flush();
+  if (logFile.is_open() && !logFile.flush()) {
+    std::cerr << "corvanhost: cannot write log file " << pathText(options.log) << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "corvanhost: " << error.what() << '\n';
+    return 1;
+  }
+}
