@@ -1,0 +1,161 @@
+// corvanhost run as a person runs it: a process with a command line, a script and exit codes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct HostRun {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+// Runs corvanhost with `arguments` (already quoted for the shell) in a scratch folder.
+HostRun corvanhost(const TempDir& scratch, const std::string& arguments, const std::string& script = "") {
+  const fs::path scriptFile = scratch.path() / "session.txt";
+  writeBytes(scriptFile, script);
+  const fs::path out = scratch.path() / "out.txt";
+  const fs::path err = scratch.path() / "err.txt";
+  std::string command = std::string("'") + CORVANHOST + "' " + arguments;
+  if (!script.empty()) command += " '" + scriptFile.string() + "'";
+  command += " >'" + out.string() + "' 2>'" + err.string() + "'";
+  int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readBytes(out), readBytes(err)};
+}
+
+std::string data(const fs::path& path) { return "--data '" + path.string() + "'"; }
+
+TEST(Corvanhost, ReplaysASeasonAndRestoresItOnTheNextLoad) {
+  TempDir scratch;
+  HostRun run = corvanhost(scratch, data(scratch.path()),
+                       "load\n"
+                       "online on\n"
+                       "playlist 13\n"
+                       "rank 13 16 1 40\n"
+                       "rating 13 1234.5\n"
+                       "event matchend\n"
+                       "playlist 12\n"
+                       "rating 12 3000\n"
+                       "rank 12 16 1 40\n"
+                       "event countdown\n"
+                       "show standardMMR\n"
+                       "unload\n"
+                       "load # the peaks come back from their files\n"
+                       "show standardMMR\n"
+                       "show hoopsMMR\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("HighWater loaded!\nHighWater directory created!\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("standardMMR=1234.5\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Attempting to pull mmr from: standardMMR.txt\nMMR value found: 1234\n"), std::string::npos);
+  EXPECT_TRUE(run.out.ends_with("===== Loading saved MMR END =====\nstandardMMR=1234\nhoopsMMR=0\n")) << run.out;
+  const std::string history = readBytes(scratch.path() / "HighWater" / "HighWater.csv");
+  EXPECT_TRUE(history.starts_with("GameMode,PeakMMR,Rank,DateAchieved\r\nStandard,1234,Champion I Div 2,")) << history;
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 2);
+}
+
+TEST(Corvanhost, TheLogFileHoldsThePluginLinesOnly) {
+  TempDir scratch;
+  const fs::path log = scratch.path() / "plugin.log";
+  HostRun run = corvanhost(scratch, data(scratch.path()) + " --log '" + log.string() + "'", "load\nshow duelMMR\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string lines = readBytes(log);
+  EXPECT_TRUE(lines.starts_with("HighWater loaded!\nHighWater directory created!\n")) << lines;
+  EXPECT_TRUE(lines.ends_with("===== Create default files END =====\n")) << lines;
+  EXPECT_EQ(run.out, lines + "duelMMR=0\n");
+}
+
+TEST(Corvanhost, ABadScriptLineStopsBeforeAnythingRuns) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"load\nplaylist twelve\n", ":2: playlist must be a whole number: twelve"},
+      {"load\nrating 13\n", ":2: usage: rating N VALUE"},
+      {"load\nrating 13 fast\n", ":2: rating must be a number, nan, inf or -inf: fast"},
+      {"load\njump\n", ":2: unknown command: jump"},
+      {"\n\nevent \"unterminated\n", ":3: unterminated quote"},
+      {"online maybe\n", ":1: usage: online on|off"},
+      {"rank 13 1 2\n", ":1: usage: rank N TIER DIVISION MATCHES"},
+      {"playlist 99999999999\n", ":1: playlist out of range: 99999999999"},
+  };
+  for (const auto& [script, message] : cases) {
+    TempDir scratch;
+    HostRun run = corvanhost(scratch, data(scratch.path()), script);
+    EXPECT_EQ(run.exitCode, 2) << script;
+    EXPECT_NE(run.err.find("session.txt" + message + "\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << "nothing ran";
+  }
+}
+
+TEST(Corvanhost, ACommandThatCannotRunUnloadsCleanly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"load\nshow nothing\nshow duelMMR\n", ":2: no console variable named nothing"},
+      {"load\nload\n", ":2: the plug-in is already loaded"},
+      {"unload\n", ":1: no plug-in is loaded"},
+      {"load\nset nothing 5\n", ":2: no console variable named nothing"},
+  };
+  for (const auto& [script, message] : cases) {
+    TempDir scratch;
+    HostRun run = corvanhost(scratch, data(scratch.path()), script);
+    EXPECT_EQ(run.exitCode, 2) << script;
+    EXPECT_NE(run.err.find("session.txt" + message + "\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("duelMMR="), std::string::npos) << "nothing after the bad line runs";
+  }
+}
+
+TEST(Corvanhost, BadOptionsAreRefused) {
+  TempDir scratch;
+  for (const std::string& arguments : {std::string("--frobnicate"), std::string("--data"), std::string("a b")}) {
+    HostRun run = corvanhost(scratch, arguments);
+    EXPECT_EQ(run.exitCode, 2) << arguments;
+    EXPECT_NE(run.err.find("usage: corvanhost"), std::string::npos) << run.err;
+  }
+  HostRun missing = corvanhost(scratch, "'" + (scratch.path() / "none.session").string() + "'");
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_NE(missing.err.find("cannot read script"), std::string::npos) << missing.err;
+}
+
+TEST(Corvanhost, AModuleItCannotLoadExitsWithOne) {
+  TempDir scratch;
+  writeBytes(scratch.path() / "text.so", "not a module");
+  for (const fs::path& module : {scratch.path() / "missing.so", scratch.path() / "text.so", fs::path(FIXTURE_NO_EXPORTS),
+                                fs::path(FIXTURE_REVISION_94), fs::path(FIXTURE_KIND_2)}) {
+    HostRun run = corvanhost(scratch, data(scratch.path()) + " --module '" + module.string() + "'", "load\n");
+    EXPECT_EQ(run.exitCode, 1) << module;
+    EXPECT_NE(run.err.find(module.string()), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(Corvanhost, WithoutDataItMakesAndNamesAFreshFolder) {
+  TempDir scratch;
+  HostRun run = corvanhost(scratch, "", "load\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string prefix = "corvanhost: data path ";
+  ASSERT_TRUE(run.err.starts_with(prefix)) << run.err;
+  const fs::path folder = run.err.substr(prefix.size(), run.err.find('\n') - prefix.size());
+  EXPECT_TRUE(fs::is_regular_file(folder / "HighWater" / "HighWater.csv"));
+  fs::remove_all(folder);
+}
+
+TEST(Corvanhost, ScriptsComeFromStandardInputToo) {
+  TempDir scratch;
+  writeBytes(scratch.path() / "in.txt", "load\nset duelMMR 99999\nshow duelMMR\n");
+  HostRun run = corvanhost(scratch, data(scratch.path()) + " - <'" + (scratch.path() / "in.txt").string() + "'");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(run.out.ends_with("duelMMR=10000\n")) << run.out;
+}
+
+TEST(Corvanhost, TheExampleSessionsReplay) {
+  for (const auto& entry : fs::directory_iterator(EXAMPLES_DIR)) {
+    if (entry.path().extension() != ".session") continue;
+    TempDir scratch;
+    HostRun run = corvanhost(scratch, data(scratch.path()) + " '" + entry.path().string() + "'");
+    EXPECT_EQ(run.exitCode, 0) << entry.path() << run.err;
+  }
+}
+
+}  // namespace

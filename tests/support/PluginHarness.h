@@ -1,0 +1,55 @@
+// HighWater run in process against the host runtime, with a fresh data path.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HighWater.h"
+#include "HostRuntime.h"
+#include "TestFiles.h"
+
+class PluginHarness {
+ public:
+  PluginHarness() {
+    host.game.dataPath = dataDir.path();
+    plugin->console = host.makeConsole();
+    plugin->game = host.makeGame(1);
+  }
+
+  std::filesystem::path folder() const { return dataFolderOf(dataDir.path()); }
+  std::filesystem::path modeFile(const std::string& varName) const { return modeFilePath(dataDir.path(), varName); }
+  std::filesystem::path historyFile() const { return historyFilePath(dataDir.path()); }
+
+  // Log lines written since the last call.
+  std::vector<std::string> newLog() {
+    const auto& lines = host.logLines();
+    std::vector<std::string> fresh(lines.begin() + static_cast<std::ptrdiff_t>(seen_), lines.end());
+    seen_ = lines.size();
+    return fresh;
+  }
+
+  float value(const std::string& name) { return host.findVariable(name)->value(); }
+
+  // Registers the seven variables as start-up does, without touching the data folder.
+  void registerVariables() {
+    for (const TrackedMode* mode : modesInRegistrationOrder()) {
+      plugin->console->registerCvar(mode->varName, "0", mode->varDescription, true, true, 0.0f, true, 10000.0f, true);
+    }
+  }
+
+  // The game as a ranked match in `playlist` reports it.
+  void playing(int32_t playlist, float rating, int32_t matches, int32_t tier = 15, int32_t division = 1) {
+    host.game.online = true;
+    host.game.playlist = playlist;
+    host.game.ratings[playlist] = rating;
+    host.game.ranks[playlist] = SkillRank{tier, division, matches};
+  }
+
+  TempDir dataDir;
+  HostRuntime host;
+  std::shared_ptr<HighWater> plugin = std::make_shared<HighWater>();
+
+ private:
+  std::size_t seen_ = 0;
+};

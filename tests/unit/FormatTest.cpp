@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "HighWater.h"
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+
+TEST(WholeRating, TruncatesTowardZeroAndSaturates) {
+  const std::pair<float, int32_t> cases[] = {
+      {987.6f, 987},         {-3.7f, -3},          {0.4f, 0},           {-0.4f, 0},
+      {1500.0f, 1500},       {999.9f, 999},        {-0.5f, 0},          {2147483520.0f, 2147483520},
+      {2147483648.0f, kMax}, {3.0e9f, kMax},       {kInf, kMax},        {-2147483648.0f, kMin},
+      {-3.0e9f, kMin},       {-kInf, kMin},        {std::nanf(""), 0},  {3.4e38f, kMax},
+  };
+  for (const auto& [rating, expected] : cases) EXPECT_EQ(wholeRating(rating), expected) << rating;
+}
+
+TEST(RankTitle, NamesEveryTierAndFallsBackToUnknown) {
+  const std::pair<int32_t, const char*> cases[] = {
+      {0, "Unranked"},           {1, "Bronze I"},          {3, "Bronze III"},        {4, "Silver I"},
+      {7, "Gold I"},             {12, "Platinum III"},     {13, "Diamond I"},        {17, "Champion II"},
+      {19, "Grand Champion I"},  {20, "Grand Champion II"}, {21, " Grand Champion III"}, {22, "Supersonic Legend"},
+      {23, "Unknown"},           {-1, "Unknown"},          {kMax, "Unknown"},        {kMin, "Unknown"},
+  };
+  for (const auto& [tier, title] : cases) EXPECT_EQ(rankTitle(tier), title) << tier;
+}
+
+TEST(ModeValueReading, ReadsTheLeadingInteger) {
+  const std::pair<const char*, int32_t> cases[] = {
+      {"987", 987},
+      {" \t\r\n987", 987},
+      {"987\r\nmore text", 987},
+      {"987abc", 987},
+      {"0", 0},
+      {"-5", -5},
+      {"+42", 42},
+      {"007", 7},
+      {"", 0},
+      {"abc", 0},
+      {"-", 0},
+      {"+ 5", 0},
+      {"1.5", 1},
+      {"99999999999", kMax},
+      {"2147483647", kMax},
+      {"2147483648", kMax},
+      {"-2147483648", kMin},
+      {"-99999999999999999999999", kMin},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(parseModeValue(text), expected) << '"' << text << '"';
+}
+
+TEST(HistoryRow, FormatsEveryField) {
+  struct Case {
+    const char* mode;
+    float rating;
+    SkillRank rank;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Doubles", 987.6f, {17, 2, 50}, "Doubles,987,Champion II Div 3,05/03/2021"},
+      {"Duel", 1000.0f, {10, 0, 10}, "Duel,1000,Platinum I Div 1,05/03/2021"},
+      {"Standard", 1000.0f, {10, 3, 10}, "Standard,1000,Platinum I Div 4,05/03/2021"},
+      {"Hoops", 1600.0f, {21, 1, 10}, "Hoops,1600, Grand Champion III Div 2,05/03/2021"},
+      {"Rumble", 999.9f, {23, 0, 10}, "Rumble,999,Unknown Div 1,05/03/2021"},
+      {"SnowDay", -0.5f, {-1, 0, 10}, "SnowDay,0,Unknown Div 1,05/03/2021"},
+      {"Dropshot", 1.0f, {kMax, kMax, 10}, "Dropshot,1,Unknown Div 2147483648,05/03/2021"},
+      {"Duel", 1.0f, {kMin, kMin, 10}, "Duel,1,Unknown Div -2147483647,05/03/2021"},
+      {"Duel", kInf, {0, 0, 10}, "Duel,2147483647,Unranked Div 1,05/03/2021"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(formatHistoryRow(c.mode, c.rating, c.rank, "05/03/2021"), c.expected);
+}
+
+TEST(HistoryRow, KeepsTheRowWhenTheDateIsMissing) {
+  EXPECT_EQ(formatHistoryRow("Duel", 1200.0f, {7, 1, 12}, ""), "Duel,1200,Gold I Div 2,");
+}
+
+TEST(HistoryDate, IsDayMonthYearWithTwoDigits) {
+  std::tm fifthOfMarch{};
+  fifthOfMarch.tm_year = 2021 - 1900;
+  fifthOfMarch.tm_mon = 2;
+  fifthOfMarch.tm_mday = 5;
+  fifthOfMarch.tm_hour = 12;
+  fifthOfMarch.tm_isdst = -1;
+  EXPECT_EQ(formatHistoryDate(std::mktime(&fifthOfMarch)), "05/03/2021");
+
+  std::tm lastDay = fifthOfMarch;
+  lastDay.tm_mon = 11;
+  lastDay.tm_mday = 31;
+  EXPECT_EQ(formatHistoryDate(std::mktime(&lastDay)), "31/12/2021");
+}
+
+TEST(HistoryDate, IsEmptyForATimeWithoutACalendarDate) {
+  EXPECT_EQ(formatHistoryDate(std::numeric_limits<std::time_t>::max()), "");
+}
+
+TEST(HistoryHeader, FirstLineDropsOnlyItsLineEnd) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"GameMode,PeakMMR,Rank,DateAchieved\r\nrow\r\n", "GameMode,PeakMMR,Rank,DateAchieved"},
+      {"GameMode,PeakMMR,Rank,DateAchieved\nrow\n", "GameMode,PeakMMR,Rank,DateAchieved"},
+      {"no line end", "no line end"},
+      {"", ""},
+      {"\r\n", ""},
+      {"trailing cr\r", "trailing cr\r"},
+  };
+  for (const auto& [text, line] : cases) EXPECT_EQ(firstLine(text), line);
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include "PluginHarness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kHeaderLine = "GameMode,PeakMMR,Rank,DateAchieved\r\n";
+const char* const kRowOrder[] = {"duelMMR",     "doublesMMR", "standardMMR", "rumbleMMR",
+                                 "dropshotMMR", "snowdayMMR", "hoopsMMR"};
+
+// A data folder holding every file, as a later run finds it.
+void writeAllFiles(PluginHarness& h, const std::string& history = kHeaderLine) {
+  fs::create_directory(h.folder());
+  int value = 1000;
+  for (const char* name : kRowOrder) writeBytes(h.modeFile(name), std::to_string(value += 100));
+  writeBytes(h.historyFile(), history);
+}
+
+std::vector<std::string> loadPathLines(const std::vector<std::string>& perMode, const std::vector<std::string>& history) {
+  std::vector<std::string> lines = {"HighWater directory found!", "===== Loading saved MMR START ====="};
+  lines.insert(lines.end(), perMode.begin(), perMode.end());
+  lines.insert(lines.end(), history.begin(), history.end());
+  lines.push_back("===== Loading saved MMR END =====");
+  return lines;
+}
+
+// --- saveModeFile -----------------------------------------------------------------------------
+
+TEST(SaveModeFile, WritesTheWholeNumberAndNothingElse) {
+  PluginHarness h;
+  fs::create_directory(h.folder());
+  writeBytes(h.modeFile("duelMMR"), "123456789");
+  const std::pair<float, const char*> cases[] = {
+      {987.6f, "987"}, {-3.7f, "-3"}, {0.4f, "0"}, {-0.4f, "0"}, {0.0f, "0"}, {1e10f, "2147483647"},
+  };
+  for (const auto& [value, text] : cases) {
+    h.plugin->saveModeFile(value, "duelMMR");
+    EXPECT_EQ(readBytes(h.modeFile("duelMMR")), text) << value;
+  }
+  EXPECT_TRUE(h.newLog().empty());
+}
+
+TEST(SaveModeFile, WithoutTheDataFolderLogsAndCreatesNothing) {
+  PluginHarness h;
+  h.plugin->saveModeFile(1200.0f, "hoopsMMR");
+  EXPECT_FALSE(fs::exists(h.folder()));
+  EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to updated MMR in: hoopsMMR.txt"});
+}
+
+TEST(SaveModeFile, AFailedWriteAfterTheOpenIsLogged) {
+  PluginHarness h;
+  fs::create_directory(h.folder());
+  fs::create_symlink("/dev/full", h.modeFile("rumbleMMR"));
+  h.plugin->saveModeFile(1200.0f, "rumbleMMR");
+  EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to updated MMR in: rumbleMMR.txt"});
+}
+
+// --- appendHistoryRow -------------------------------------------------------------------------
+
+TEST(AppendHistoryRow, AppendsRowsWithCrLfInOrder) {
+  PluginHarness h;
+  fs::create_directory(h.folder());
+  writeBytes(h.historyFile(), kHeaderLine);
+  h.plugin->appendHistoryRow("Doubles", 987.6f, {17, 2, 40});
+  h.plugin->appendHistoryRow("Hoops", 1601.2f, {21, 0, 12});
+  const std::string today = formatHistoryDate(std::time(nullptr));
+  EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine + "Doubles,987,Champion II Div 3," + today + "\r\n" +
+                                            "Hoops,1601, Grand Champion III Div 1," + today + "\r\n");
+  EXPECT_TRUE(h.newLog().empty());
+}
+
+TEST(AppendHistoryRow, CreatesAMissingHistoryWithoutHeader) {
+  PluginHarness h;
+  fs::create_directory(h.folder());
+  h.plugin->appendHistoryRow("Duel", 800.0f, {9, 3, 10});
+  EXPECT_EQ(readBytes(h.historyFile()), "Duel,800,Gold III Div 4," + formatHistoryDate(std::time(nullptr)) + "\r\n");
+}
+
+TEST(AppendHistoryRow, FailuresAreLogged) {
+  PluginHarness h;
+  h.plugin->appendHistoryRow("Duel", 800.0f, {9, 3, 10});  // no data folder
+  fs::create_directory(h.folder());
+  fs::create_symlink("/dev/full", h.historyFile());  // opens, then cannot write
+  h.plugin->appendHistoryRow("Duel", 800.0f, {9, 3, 10});
+  EXPECT_EQ(h.newLog(), (std::vector<std::string>{"Failed to update HighWater.csv", "Failed to update HighWater.csv"}));
+}
+
+// --- loadOrCreateFiles ------------------------------------------------------------------------
+
+TEST(LoadOrCreate, FirstRunCreatesTheDefaultFiles) {
+  PluginHarness h;
+  h.registerVariables();
+  h.plugin->loadOrCreateFiles();
+  EXPECT_EQ(h.newLog(), (std::vector<std::string>{
+                            "HighWater directory created!",
+                            "===== Create default files START =====",
+                            "Created file: duelMMR.txt",
+                            "Created file: doublesMMR.txt",
+                            "Created file: standardMMR.txt",
+                            "Created file: rumbleMMR.txt",
+                            "Created file: dropshotMMR.txt",
+                            "Created file: snowdayMMR.txt",
+                            "Created file: hoopsMMR.txt",
+                            "Created file: HighWater.csv",
+                            "===== Create default files END =====",
+                        }));
+  for (const char* name : kRowOrder) EXPECT_EQ(readBytes(h.modeFile(name)), "0") << name;
+  EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine);
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(h.folder())) ++entries;
+  EXPECT_EQ(entries, 8u);
+}
+
+TEST(LoadOrCreate, LaterRunRestoresEveryPositivePeak) {
+  PluginHarness h;
+  h.registerVariables();
+  writeAllFiles(h);
+  h.plugin->loadOrCreateFiles();
+  std::vector<std::string> perMode;
+  int value = 1000;
+  for (const char* name : kRowOrder) {
+    perMode.push_back(std::string("Attempting to pull mmr from: ") + name + ".txt");
+    perMode.push_back("MMR value found: " + std::to_string(value += 100));
+    EXPECT_EQ(h.value(name), static_cast<float>(value)) << name;
+  }
+  std::vector<std::string> log = h.newLog();
+  EXPECT_EQ(log.size(), 19u);
+  EXPECT_EQ(log, loadPathLines(perMode, {"HighWater.csv found! Validating structure...",
+                                         "HighWater.csv successfully validated!"}));
+}
+
+TEST(LoadOrCreate, ValueFilesAreReadByTheReadingRule) {
+  struct Case {
+    const char* content;
+    const char* found;
+    float variable;
+  };
+  const Case cases[] = {
+      {"   987", "987", 987.0f},
+      {"987\r\nand more text", "987", 987.0f},
+      {"987 points", "987", 987.0f},
+      {"0", "0", 0.0f},
+      {"-5", "-5", 0.0f},
+      {"", "0", 0.0f},
+      {"x987", "0", 0.0f},
+      {"99999999999", "2147483647", 10000.0f},
+  };
+  for (const Case& c : cases) {
+    PluginHarness h;
+    h.registerVariables();
+    writeAllFiles(h);
+    writeBytes(h.modeFile("standardMMR"), c.content);
+    h.plugin->loadOrCreateFiles();
+    std::vector<std::string> log = h.newLog();
+    ASSERT_EQ(log.size(), 19u);
+    EXPECT_EQ(log[6], "Attempting to pull mmr from: standardMMR.txt");
+    EXPECT_EQ(log[7], std::string("MMR value found: ") + c.found) << '"' << c.content << '"';
+    EXPECT_EQ(h.value("standardMMR"), c.variable) << '"' << c.content << '"';
+    EXPECT_EQ(readBytes(h.modeFile("standardMMR")), c.content) << "the pass never rewrites a file it read";
+  }
+}
+
+TEST(LoadOrCreate, MissingFilesAreCreatedWithTheCurrentValue) {
+  PluginHarness h;
+  h.registerVariables();
+  writeAllFiles(h);
+  fs::remove(h.modeFile("rumbleMMR"));
+  fs::remove(h.historyFile());
+  h.plugin->loadOrCreateFiles();
+  std::vector<std::string> log = h.newLog();
+  const std::vector<std::string> rumble = {"Attempting to pull mmr from: rumbleMMR.txt",
+                                           "rumbleMMR.txt doesn't exist - Creating it now!",
+                                           "Created file: rumbleMMR.txt"};
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 8, log.begin() + 11), rumble);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+            (std::vector<std::string>{"HighWater.csv doesn't exist - Creating it now!", "Created file: HighWater.csv",
+                                      "===== Loading saved MMR END ====="}));
+  EXPECT_EQ(readBytes(h.modeFile("rumbleMMR")), "0");
+  EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine);
+  EXPECT_EQ(h.value("duelMMR"), 1100.0f);
+  EXPECT_EQ(h.value("hoopsMMR"), 1700.0f);
+}
+
+TEST(LoadOrCreate, HistoryHeaderCheck) {
+  const std::string header = "GameMode,PeakMMR,Rank,DateAchieved";
+  const std::vector<std::string> passed = {"HighWater.csv found! Validating structure...",
+                                           "HighWater.csv successfully validated!"};
+  auto failed = [](const std::string& received) {
+    return std::vector<std::string>{"HighWater.csv found! Validating structure...", "HighWater.csv failed validation!",
+                                    "Expected: GameMode,PeakMMR,Rank,DateAchieved", "Recieved: " + received};
+  };
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {header + "\r\nDuel,900,Gold I Div 1,01/01/2026\r\n", passed},
+      {header + "\n", passed},
+      {header, passed},
+      {header + " \r\n", failed(header + " ")},
+      {"gamemode,peakmmr,rank,dateachieved\r\n", failed("gamemode,peakmmr,rank,dateachieved")},
+      {"\xEF\xBB\xBF" + header + "\r\n", failed("\xEF\xBB\xBF" + header)},
+      {"GameMode,PeakMMR,Rank\r\n", failed("GameMode,PeakMMR,Rank")},
+      {"", failed("")},
+      {"Duel,900,Gold I Div 1,01/01/2026\r\n", failed("Duel,900,Gold I Div 1,01/01/2026")},
+  };
+  for (const auto& [content, lines] : cases) {
+    PluginHarness h;
+    h.registerVariables();
+    writeAllFiles(h, content);
+    h.plugin->loadOrCreateFiles();
+    std::vector<std::string> log = h.newLog();
+    EXPECT_EQ(std::vector<std::string>(log.begin() + 16, log.end() - 1), lines) << '"' << content << '"';
+    EXPECT_EQ(readBytes(h.historyFile()), content) << "a failed check leaves the file as it is";
+  }
+}
+
+TEST(LoadOrCreate, ADataFolderThatCannotBeMadeIsReportedOnce) {
+  struct Case {
+    const char* what;
+    void (*arrange)(PluginHarness&);
+  };
+  const Case cases[] = {
+      {"host data path missing", [](PluginHarness& h) { h.host.game.dataPath = h.dataDir.path() / "missing"; }},
+      {"host data path is a file",
+       [](PluginHarness& h) {
+         writeBytes(h.dataDir.path() / "file", "x");
+         h.host.game.dataPath = h.dataDir.path() / "file";
+       }},
+      {"data folder is a file", [](PluginHarness& h) { writeBytes(h.folder(), "x"); }},
+  };
+  for (const Case& c : cases) {
+    PluginHarness h;
+    h.registerVariables();
+    h.host.findVariable("duelMMR")->assign(1234.0f);
+    c.arrange(h);
+    h.plugin->loadOrCreateFiles();
+    const std::string folder = (h.host.game.dataPath / "HighWater").string();
+    EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to create HighWater directory: " + folder}) << c.what;
+    EXPECT_EQ(h.value("duelMMR"), 1234.0f) << c.what;
+  }
+}
+
+TEST(LoadOrCreate, AnUnreadableValueFileIsNeverEmptied) {
+  PluginHarness h;
+  h.registerVariables();
+  writeAllFiles(h);
+  // A directory where the value file should be: it exists, yet it cannot be read as a file.
+  fs::remove(h.modeFile("duelMMR"));
+  fs::create_directory(h.modeFile("duelMMR"));
+  writeBytes(h.modeFile("duelMMR") / "keep", "inside");
+  h.plugin->loadOrCreateFiles();
+  std::vector<std::string> log = h.newLog();
+  EXPECT_EQ(log[2], "Attempting to pull mmr from: duelMMR.txt");
+  EXPECT_EQ(log[3], "Failed to read MMR from: duelMMR.txt");
+  EXPECT_EQ(log[4], "Attempting to pull mmr from: doublesMMR.txt");
+  EXPECT_EQ(log.size(), 19u);
+  EXPECT_EQ(h.value("duelMMR"), 0.0f);
+  EXPECT_EQ(h.value("doublesMMR"), 1200.0f);
+  EXPECT_EQ(readBytes(h.modeFile("duelMMR") / "keep"), "inside");
+}
+
+}  // namespace
