@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "HighWater.h"
 #include "ModuleLoader.h"
 #include "TestFiles.h"
 
@@ -15,6 +14,9 @@ using CorvanMod::Plugin::ReleaseEntry;
 namespace {
 
 using PluginHandle = std::shared_ptr<CorvanModPlugin>;
+
+const std::string kCountdownEvent = "Function GameEvent_TA.Countdown.BeginState";
+const std::string kMatchEndedEvent = "Function TAGame.GameEvent_Soccar_TA.EventMatchEnded";
 
 // The module opened by hand, with its two entry points.
 struct RawModule {
@@ -80,10 +82,20 @@ TEST(Module, GetPluginAfterDeleteMeMakesAFreshInstance) {
   ASSERT_TRUE(*handle);
   EXPECT_EQ((*handle)->console, nullptr);
   EXPECT_EQ((*handle)->game, nullptr);
-  const auto& names = static_cast<HighWater*>(handle->get())->modeVarNames;
-  EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()),
-            (std::vector<std::string>{"duelMMR", "doublesMMR", "standardMMR", "rumbleMMR", "dropshotMMR", "snowdayMMR",
-                                      "hoopsMMR"}));
+
+  // The fresh instance carries the seven names: start-up walks them in row order.
+  TempDir data;
+  host.game.dataPath = data.path();
+  (*handle)->console = host.makeConsole();
+  (*handle)->game = host.makeGame(1);
+  (*handle)->onLoad();
+  const auto& log = host.logLines();
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 3, log.begin() + 10),
+            (std::vector<std::string>{"Created file: duelMMR.txt", "Created file: doublesMMR.txt",
+                                      "Created file: standardMMR.txt", "Created file: rumbleMMR.txt",
+                                      "Created file: dropshotMMR.txt", "Created file: snowdayMMR.txt",
+                                      "Created file: hoopsMMR.txt"}));
+  host.dropHooks(1);
   module.deleteMe();
 }
 
