@@ -2,3 +2,14 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET GLOBAL imgui=1.86)
 add_library(imgui ALIAS PkgConfig::IMGUI)
+
+# The GLFW and OpenGL 3 backends for corvanhost's window, from the sources Debian ships with
+# the library's examples.
+function(add_imgui_window_backends)
+  pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3)
+  find_package(OpenGL REQUIRED)
+  set(backends /usr/share/doc/libimgui-dev/examples/backends)
+  add_library(imgui_window STATIC ${backends}/imgui_impl_glfw.cpp ${backends}/imgui_impl_opengl3.cpp)
+  target_include_directories(imgui_window PUBLIC ${IMGUI_INCLUDEDIR}/backends)
+  target_link_libraries(imgui_window PUBLIC imgui PkgConfig::GLFW OpenGL::GL ${CMAKE_DL_LIBS})
+endfunction()

@@ -78,6 +78,18 @@ Command parseCommand(int line, const std::vector<std::string>& words) {
     expectWords(line, words, 2, "show NAME");
     command.kind = CommandKind::show;
     command.name = words[1];
+  } else if (verb == "draw") {
+    expectWords(line, words, 1, "draw");
+    command.kind = CommandKind::draw;
+  } else if (verb == "type") {
+    expectWords(line, words, 3, "type LABEL TEXT");
+    command.kind = CommandKind::type;
+    command.name = words[1];
+    command.text = words[2];
+  } else if (verb == "clear" || verb == "hover") {
+    expectWords(line, words, 2, verb == "clear" ? "clear LABEL" : "hover LABEL");
+    command.kind = verb == "clear" ? CommandKind::clear : CommandKind::hover;
+    command.name = words[1];
   } else {
     throw ScriptError(line, "unknown command: " + verb);
   }
@@ -140,7 +152,17 @@ void Session::load() {
   if (!plugin_) plugin_ = std::make_unique<LoadedPlugin>(host_, modulePath_, 1);
 }
 
-void Session::unload() { plugin_.reset(); }
+void Session::unload() {
+  panel_.reset();
+  plugin_.reset();
+}
+
+PanelDriver& Session::panel(int line) {
+  if (!plugin_) throw ScriptError(line, "no plug-in is loaded");
+  if (plugin_->settings() == nullptr) throw ScriptError(line, "the plug-in has no settings panel");
+  if (!panel_) panel_ = std::make_unique<PanelDriver>(*plugin_->settings());
+  return *panel_;
+}
 
 void Session::run(const std::vector<Command>& commands) {
   for (const Command& command : commands) execute(command);
@@ -183,5 +205,24 @@ void Session::execute(const Command& command) {
       out_ << command.name << '=' << floatText(variable->value()) << '\n';
       break;
     }
+    case CommandKind::draw:
+      for (const std::string& text : panel(command.line).draw()) out_ << "| " << text << '\n';
+      break;
+    case CommandKind::type:
+    case CommandKind::clear:
+    case CommandKind::hover:
+      try {
+        PanelDriver& driver = panel(command.line);
+        if (command.kind == CommandKind::type) {
+          driver.type(command.name, command.text);
+        } else if (command.kind == CommandKind::clear) {
+          driver.clear(command.name);
+        } else {
+          for (const std::string& text : driver.hover(command.name)) out_ << "| " << text << '\n';
+        }
+      } catch (const std::invalid_argument& error) {
+        throw ScriptError(command.line, error.what());
+      }
+      break;
   }
 }

@@ -13,6 +13,7 @@
 
 #include "HostRuntime.h"
 #include "ModuleLoader.h"
+#include "PanelDriver.h"
 
 // A script line the host cannot run; `line` counts from 1.
 class ScriptError : public std::runtime_error {
@@ -21,12 +22,13 @@ class ScriptError : public std::runtime_error {
   int line;
 };
 
-enum class CommandKind { load, unload, online, playlist, rating, rank, event, set, show };
+enum class CommandKind { load, unload, online, playlist, rating, rank, event, set, show, draw, type, clear, hover };
 
 struct Command {
   CommandKind kind;
   int line = 0;
-  std::string name;  // event or variable name
+  std::string name;  // event, variable or field name
+  std::string text;  // what `type` types
   bool online = false;
   int32_t playlist = 0;
   float value = 0.0f;  // rating or variable value
@@ -53,10 +55,13 @@ class Session {
   void load();
   void unload();
   LoadedPlugin* plugin() { return plugin_.get(); }
+  // The loaded plug-in's settings panel in the host's GUI context, made on first use.
+  PanelDriver& panel(int line);
 
  private:
   HostRuntime& host_;
   std::filesystem::path modulePath_;
   std::ostream& out_;
   std::unique_ptr<LoadedPlugin> plugin_;
+  std::unique_ptr<PanelDriver> panel_;
 };

@@ -9,6 +9,9 @@
 #include "HostRuntime.h"
 #include "ModuleLoader.h"
 #include "Session.h"
+#if defined(CORVANHOST_WINDOW)
+#include "Window.h"
+#endif
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -19,12 +22,14 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kUsage =
-    "usage: corvanhost [--module PATH] [--data DIR] [--log FILE] [SCRIPT | -]\n";
+    "usage: corvanhost [--module PATH] [--data DIR] [--log FILE] [--gui] [--screenshot PNG] [SCRIPT | -]\n";
 
 struct Options {
   fs::path module;
   fs::path data;
   fs::path log;
+  bool gui = false;
+  fs::path screenshot;
   std::string script;  // empty: no script; "-": standard input
 };
 
@@ -72,6 +77,10 @@ Options parseOptions(int argc, char** argv) {
       options.data = fs::u8path(value());
     } else if (word == "--log") {
       options.log = fs::u8path(value());
+    } else if (word == "--gui") {
+      options.gui = true;
+    } else if (word == "--screenshot") {
+      options.screenshot = fs::u8path(value());
     } else if (word == "--help" || word == "-h") {
       std::cout << kUsage;
       std::exit(0);
@@ -84,6 +93,9 @@ Options parseOptions(int argc, char** argv) {
     }
   }
   if (options.module.empty()) options.module = defaultModule();
+#if !defined(CORVANHOST_WINDOW)
+  if (options.gui || !options.screenshot.empty()) throw UsageError("this corvanhost was built without a window");
+#endif
   return options;
 }
 
@@ -161,6 +173,23 @@ int run(int argc, char** argv) {
     std::cerr << "corvanhost: " << error.what() << '\n';
     return 1;
   }
+#if defined(CORVANHOST_WINDOW)
+  if (options.gui || !options.screenshot.empty()) {
+    if (session.plugin() == nullptr || session.plugin()->settings() == nullptr) {
+      std::cerr << "corvanhost: the window shows a loaded plug-in's settings; the script ends with none loaded\n";
+      return 2;
+    }
+    WindowOptions window{options.gui, std::nullopt};
+    if (!options.screenshot.empty()) window.screenshot = options.screenshot;
+    try {
+      runWindow(host, *session.plugin()->settings(), window);
+    } catch (const std::runtime_error& error) {
+      session.unload();
+      std::cerr << "corvanhost: " << error.what() << '\n';
+      return 1;
+    }
+  }
+#endif
   session.unload();
   std::cout.flush();
   if (logFile.is_open() && !logFile.flush()) {

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <stb/stb_image.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <set>
 
 #include "TestFiles.h"
 
@@ -16,13 +20,16 @@ struct HostRun {
   std::string err;
 };
 
-// Runs corvanhost with `arguments` (already quoted for the shell) in a scratch folder.
-HostRun corvanhost(const TempDir& scratch, const std::string& arguments, const std::string& script = "") {
+// Runs corvanhost with `arguments` (already quoted for the shell) in a scratch folder; with
+// `virtualDisplay`, under a display of its own so that it can open a window.
+HostRun corvanhost(const TempDir& scratch, const std::string& arguments, const std::string& script = "",
+                   bool virtualDisplay = false) {
   const fs::path scriptFile = scratch.path() / "session.txt";
   writeBytes(scriptFile, script);
   const fs::path out = scratch.path() / "out.txt";
   const fs::path err = scratch.path() / "err.txt";
-  std::string command = std::string("'") + CORVANHOST + "' " + arguments;
+  std::string command = virtualDisplay ? "xvfb-run -a -s '-screen 0 1024x768x24' " : "";
+  command += std::string("'") + CORVANHOST + "' " + arguments;
   if (!script.empty()) command += " '" + scriptFile.string() + "'";
   command += " >'" + out.string() + "' 2>'" + err.string() + "'";
   int status = std::system(command.c_str());
@@ -147,6 +154,66 @@ TEST(Corvanhost, ScriptsComeFromStandardInputToo) {
   HostRun run = corvanhost(scratch, data(scratch.path()) + " - <'" + (scratch.path() / "in.txt").string() + "'");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(run.out.ends_with("duelMMR=10000\n")) << run.out;
+}
+
+TEST(Corvanhost, DrivesTheSettingsPanel) {
+  TempDir scratch;
+  HostRun run = corvanhost(scratch, data(scratch.path()),
+                           "load\n"
+                           "type \"Snow Day\" 640\n"
+                           "clear 3v3\n"
+                           "hover Dropshot\n"
+                           "draw\n"
+                           "show snowdayMMR\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(run.out.ends_with("===== Create default files END =====\n"
+                                "| Manually update Dropshot peak\n"
+                                "| Standard Modes\n"
+                                "| { 0 } 3v3\n"
+                                "| { 0 } 2v2\n"
+                                "| { 0 } 1v1\n"
+                                "| --------------------------------\n"
+                                "| Extra Modes\n"
+                                "| { 0 } Rumble\n"
+                                "| { 640 } Snow Day\n"
+                                "| { 0 } Dropshot\n"
+                                "| { 0 } Hoops\n"
+                                "| --------------------------------\n"
+                                "| Developed by @quillmere\n"
+                                "snowdayMMR=640\n"))
+      << run.out;
+  EXPECT_EQ(readBytes(scratch.path() / "HighWater" / "snowdayMMR.txt"), "640");
+
+  HostRun unknown = corvanhost(scratch, data(scratch.path()), "load\nhover Standard\n");
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_NE(unknown.err.find("session.txt:2: the settings panel has no field \"Standard\"\n"), std::string::npos)
+      << unknown.err;
+  HostRun unloaded = corvanhost(scratch, data(scratch.path()), "draw\n");
+  EXPECT_EQ(unloaded.exitCode, 2);
+  EXPECT_NE(unloaded.err.find("session.txt:1: no plug-in is loaded\n"), std::string::npos) << unloaded.err;
+}
+
+TEST(Corvanhost, TheScreenshotIsARealImageOfTheWindow) {
+  TempDir scratch;
+  const fs::path png = scratch.path() / "panel.png";
+  HostRun run = corvanhost(scratch, data(scratch.path()) + " --screenshot '" + png.string() + "'",
+                           "load\nset standardMMR 1500\n", true);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  unsigned char* pixels = stbi_load(png.string().c_str(), &width, &height, &channels, 4);
+  ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  std::set<uint32_t> colours;
+  for (int i = 0; i < width * height; ++i) {
+    uint32_t colour;
+    std::memcpy(&colour, pixels + i * 4, 4);
+    colours.insert(colour);
+  }
+  stbi_image_free(pixels);
+  EXPECT_GT(colours.size(), 4u) << "the panel draws text and fields, not one flat colour";
 }
 
 TEST(Corvanhost, TheExampleSessionsReplay) {
