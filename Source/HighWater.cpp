@@ -39,7 +39,7 @@ const TrackedMode& kHoops = kModes[6];
 const std::array<TrackedMode, kModeCount>& modesInRowOrder() { return kModes; }
 
 const std::array<const TrackedMode*, kModeCount>& modesInRegistrationOrder() {
-  static const std::array<const TrackedMode*, kModeCount> order = {&kStandard, &kDoubles, &kDuel,    &kRumble,
+  static const std::array<const TrackedMode*, kModeCount> order = {&kStandard, &kDoubles, &kDuel,   &kRumble,
                                                                    &kDropshot, &kHoops,   &kSnowday};
   return order;
 }
@@ -70,11 +70,18 @@ int32_t wholeRating(float rating) {
 
 std::string rankTitle(int32_t tier) {
   static const char* const titles[] = {
-      "Unranked",         "Bronze I",          "Bronze II",           "Bronze III",         "Silver I",
-      "Silver II",        "Silver III",        "Gold I",              "Gold II",            "Gold III",
-      "Platinum I",       "Platinum II",       "Platinum III",        "Diamond I",          "Diamond II",
-      "Diamond III",      "Champion I",        "Champion II",         "Champion III",       "Grand Champion I",
-      "Grand Champion II", " Grand Champion III", "Supersonic Legend",
+      "Unranked",          "Bronze I",
+      "Bronze II",         "Bronze III",
+      "Silver I",          "Silver II",
+      "Silver III",        "Gold I",
+      "Gold II",           "Gold III",
+      "Platinum I",        "Platinum II",
+      "Platinum III",      "Diamond I",
+      "Diamond II",        "Diamond III",
+      "Champion I",        "Champion II",
+      "Champion III",      "Grand Champion I",
+      "Grand Champion II", " Grand Champion III",
+      "Supersonic Legend",
   };
   if (tier < 0 || tier >= static_cast<int32_t>(std::size(titles))) return "Unknown";
   return titles[tier];
@@ -205,7 +212,7 @@ ReadOutcome readWholeFile(const fs::path& path, std::string& content) {
   if (!file.isOpen()) {
     std::error_code error;
     return fs::symlink_status(path, error).type() == fs::file_type::not_found ? ReadOutcome::missing
-                                                                                : ReadOutcome::unreadable;
+                                                                              : ReadOutcome::unreadable;
   }
   content.clear();
   char buffer[4096];
@@ -220,7 +227,7 @@ ReadOutcome readFirstLine(const fs::path& path, std::string& line) {
   if (!file.isOpen()) {
     std::error_code error;
     return fs::symlink_status(path, error).type() == fs::file_type::not_found ? ReadOutcome::missing
-                                                                                : ReadOutcome::unreadable;
+                                                                              : ReadOutcome::unreadable;
   }
   std::string head;
   char buffer[256];
@@ -390,13 +397,7 @@ std::shared_ptr<CorvanModPlugin>* getPlugin() {
 void deleteMe() { gInstance.reset(); }
 
 CorvanMod::Plugin::PluginDescriptor exports = {
-    CorvanMod::Plugin::kPluginRevision,
-    __FILE__,
-    "HighWater",
-    "Track Peak MMR across various game-modes",
-    "1.0.0.57",
-    CorvanMod::Plugin::kPluginKind,
-    &getPlugin,
-    &deleteMe,
+    CorvanMod::Plugin::kPluginRevision, __FILE__,   "HighWater", "Track Peak MMR across various game-modes", "1.0.0.57",
+    CorvanMod::Plugin::kPluginKind,     &getPlugin, &deleteMe,
 };
 }

@@ -124,9 +124,7 @@ class PluginGame final : public GameWrapper {
 
 HostRuntime::HostRuntime() = default;
 
-std::shared_ptr<CVarManagerWrapper> HostRuntime::makeConsole() {
-  return std::make_shared<PluginConsole>(*this);
-}
+std::shared_ptr<CVarManagerWrapper> HostRuntime::makeConsole() { return std::make_shared<PluginConsole>(*this); }
 
 std::shared_ptr<GameWrapper> HostRuntime::makeGame(PluginId plugin) {
   return std::make_shared<PluginGame>(*this, plugin);

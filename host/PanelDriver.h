@@ -2,10 +2,10 @@
 // the host, with the pointer, clicks and keystrokes fed through ImGuiIO.
 #pragma once
 
+#include <imgui.h>
+
 #include <string>
 #include <vector>
-
-#include <imgui.h>
 
 #include "corvanmod/plugin.h"
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-
 namespace {
 
 const char* const kCountdownEvent = "Function GameEvent_TA.Countdown.BeginState";

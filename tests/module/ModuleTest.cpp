@@ -146,7 +146,9 @@ TEST(Module, LoadingRunsTheWholeStartUpAndUnloadingDropsTheHooks) {
     LoadedPlugin again(host, HIGHWATER_MODULE, 8);
     std::vector<std::string> trace = host.takeTrace();
     EXPECT_EQ(trace[0], "log HighWater loaded!");
-    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& s) { return s.starts_with("registerCvar"); }), 7);
+    EXPECT_EQ(
+        std::count_if(trace.begin(), trace.end(), [](const std::string& s) { return s.starts_with("registerCvar"); }),
+        7);
     EXPECT_EQ(host.hookOwners(kCountdownEvent), std::vector<PluginId>{8});
   }
   EXPECT_EQ(host.logLines()[firstRun + 1], "HighWater directory found!");
@@ -194,7 +196,8 @@ TEST(Module, DescriptorChecks) {
       {[](DescriptorFields& f) { f.typeName = nullptr; }, "descriptor has no type name"},
       {[](DescriptorFields& f) { f.title = nullptr; }, "descriptor has no title"},
       {[](DescriptorFields& f) { f.versionText = nullptr; }, "descriptor has no version"},
-      {[](DescriptorFields& f) { f.typeName = otherType; }, "descriptor names plug-in type \"Other\", expected \"HighWater\""},
+      {[](DescriptorFields& f) { f.typeName = otherType; },
+       "descriptor names plug-in type \"Other\", expected \"HighWater\""},
   };
   for (const auto& [spoil, problem] : cases) {
     DescriptorFields fields = good;

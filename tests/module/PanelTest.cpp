@@ -33,7 +33,8 @@ class Panel : public ::testing::Test, protected HostWithData {
     host.startTrace();
     step();
     std::vector<std::string> trace = host.takeTrace();
-    std::erase_if(trace, [](const std::string& call) { return !call.starts_with("setValue") && call != "GetCorvanModPath"; });
+    std::erase_if(trace,
+                  [](const std::string& call) { return !call.starts_with("setValue") && call != "GetCorvanModPath"; });
     return trace;
   }
 
@@ -74,7 +75,8 @@ TEST_F(Panel, OneFrameReadsTheSevenPeaksAndNothingElse) {
   host.startTrace();
   panel.draw();
   std::vector<std::string> expected;
-  for (const char* name : {"standardMMR", "doublesMMR", "duelMMR", "rumbleMMR", "dropshotMMR", "hoopsMMR", "snowdayMMR"}) {
+  for (const char* name :
+       {"standardMMR", "doublesMMR", "duelMMR", "rumbleMMR", "dropshotMMR", "hoopsMMR", "snowdayMMR"}) {
     expected.push_back(std::string("getCvar ") + name);
     expected.push_back(std::string("getIntValue ") + name);
   }
@@ -141,8 +143,8 @@ TEST_F(Panel, APeakChangedElsewhereShowsOnTheNextFrame) {
 
 TEST_F(Panel, EveryFieldShowsItsTooltipWhileHovered) {
   const std::pair<const char*, const char*> fields[] = {
-      {"3v3", "Manually update 3v3 peak"},        {"2v2", "Manually update 2v2 peak"},
-      {"1v1", "Manually update 1v1 peak"},        {"Rumble", "Manually update Rumble peak"},
+      {"3v3", "Manually update 3v3 peak"},           {"2v2", "Manually update 2v2 peak"},
+      {"1v1", "Manually update 1v1 peak"},           {"Rumble", "Manually update Rumble peak"},
       {"Snow Day", "Manually update Snow Day peak"}, {"Dropshot", "Manually update Dropshot peak"},
       {"Hoops", "Manually update Hoops peak"},
   };

@@ -13,20 +13,32 @@ constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
 TEST(WholeRating, TruncatesTowardZeroAndSaturates) {
   const std::pair<float, int32_t> cases[] = {
-      {987.6f, 987},         {-3.7f, -3},          {0.4f, 0},           {-0.4f, 0},
-      {1500.0f, 1500},       {999.9f, 999},        {-0.5f, 0},          {2147483520.0f, 2147483520},
-      {2147483648.0f, kMax}, {3.0e9f, kMax},       {kInf, kMax},        {-2147483648.0f, kMin},
-      {-3.0e9f, kMin},       {-kInf, kMin},        {std::nanf(""), 0},  {3.4e38f, kMax},
+      {987.6f, 987},         {-3.7f, -3},    {0.4f, 0},          {-0.4f, 0},
+      {1500.0f, 1500},       {999.9f, 999},  {-0.5f, 0},         {2147483520.0f, 2147483520},
+      {2147483648.0f, kMax}, {3.0e9f, kMax}, {kInf, kMax},       {-2147483648.0f, kMin},
+      {-3.0e9f, kMin},       {-kInf, kMin},  {std::nanf(""), 0}, {3.4e38f, kMax},
   };
   for (const auto& [rating, expected] : cases) EXPECT_EQ(wholeRating(rating), expected) << rating;
 }
 
 TEST(RankTitle, NamesEveryTierAndFallsBackToUnknown) {
   const std::pair<int32_t, const char*> cases[] = {
-      {0, "Unranked"},           {1, "Bronze I"},          {3, "Bronze III"},        {4, "Silver I"},
-      {7, "Gold I"},             {12, "Platinum III"},     {13, "Diamond I"},        {17, "Champion II"},
-      {19, "Grand Champion I"},  {20, "Grand Champion II"}, {21, " Grand Champion III"}, {22, "Supersonic Legend"},
-      {23, "Unknown"},           {-1, "Unknown"},          {kMax, "Unknown"},        {kMin, "Unknown"},
+      {0, "Unranked"},
+      {1, "Bronze I"},
+      {3, "Bronze III"},
+      {4, "Silver I"},
+      {7, "Gold I"},
+      {12, "Platinum III"},
+      {13, "Diamond I"},
+      {17, "Champion II"},
+      {19, "Grand Champion I"},
+      {20, "Grand Champion II"},
+      {21, " Grand Champion III"},
+      {22, "Supersonic Legend"},
+      {23, "Unknown"},
+      {-1, "Unknown"},
+      {kMax, "Unknown"},
+      {kMin, "Unknown"},
   };
   for (const auto& [tier, title] : cases) EXPECT_EQ(rankTitle(tier), title) << tier;
 }

@@ -10,8 +10,8 @@ TEST(HostVariables, SetValuesAreClampedAndIntegerReadsTruncate) {
   HostRuntime host;
   CVarWrapper peak = host.makeConsole()->registerCvar("peak", "0", "a peak", true, true, 0.0f, true, 10000.0f, true);
   const std::pair<float, std::pair<float, int>> cases[] = {
-      {1500.7f, {1500.7f, 1500}}, {-5.0f, {0.0f, 0}},           {12000.0f, {10000.0f, 10000}},
-      {0.9f, {0.9f, 0}},          {INFINITY, {10000.0f, 10000}}, {-INFINITY, {0.0f, 0}},
+      {1500.7f, {1500.7f, 1500}},    {-5.0f, {0.0f, 0}},     {12000.0f, {10000.0f, 10000}}, {0.9f, {0.9f, 0}},
+      {INFINITY, {10000.0f, 10000}}, {-INFINITY, {0.0f, 0}},
   };
   for (const auto& [set, read] : cases) {
     peak.setValue(set);

@@ -15,8 +15,8 @@ std::vector<std::string> names(const std::array<const TrackedMode*, kModeCount>&
 
 TEST(ModeTable, TrackedPlaylistsFindTheirRows) {
   const std::pair<int32_t, const char*> cases[] = {
-      {10, "duelMMR"},     {11, "doublesMMR"},  {13, "standardMMR"}, {27, "hoopsMMR"},
-      {28, "rumbleMMR"},   {29, "dropshotMMR"}, {30, "snowdayMMR"},
+      {10, "duelMMR"},   {11, "doublesMMR"},  {13, "standardMMR"}, {27, "hoopsMMR"},
+      {28, "rumbleMMR"}, {29, "dropshotMMR"}, {30, "snowdayMMR"},
   };
   for (const auto& [playlist, varName] : cases) {
     const TrackedMode* mode = findModeByPlaylist(playlist);
@@ -36,7 +36,7 @@ TEST(ModeTable, WalksAreInTheirOrders) {
   std::vector<std::string> rowOrder;
   for (const TrackedMode& mode : modesInRowOrder()) rowOrder.push_back(mode.varName);
   EXPECT_EQ(rowOrder, (std::vector<std::string>{"duelMMR", "doublesMMR", "standardMMR", "rumbleMMR", "dropshotMMR",
-                                                 "snowdayMMR", "hoopsMMR"}));
+                                                "snowdayMMR", "hoopsMMR"}));
   EXPECT_EQ(names(modesInRegistrationOrder()),
             (std::vector<std::string>{"standardMMR", "doublesMMR", "duelMMR", "rumbleMMR", "dropshotMMR", "hoopsMMR",
                                       "snowdayMMR"}));

@@ -13,8 +13,8 @@ using Trace = std::vector<std::string>;
 // What every check asks the host before it decides anything.
 Trace queries(int32_t playlist) {
   const std::string p = std::to_string(playlist);
-  return {"IsInOnlineGame", "GetMMRWrapper", "GetCurrentPlaylist", "GetUniqueID",
-          "GetPlayerMMR " + p, "GetUniqueID", "GetPlayerRank " + p};
+  return {"IsInOnlineGame",    "GetMMRWrapper", "GetCurrentPlaylist", "GetUniqueID",
+          "GetPlayerMMR " + p, "GetUniqueID",   "GetPlayerRank " + p};
 }
 
 Trace concat(Trace a, const Trace& b) {
@@ -75,9 +75,8 @@ TEST_F(PeakCheck, RecordsOnlyARatingAboveTheStoredPeak) {
     bool records;
   };
   const Case cases[] = {
-      {1500.25f, 1500.5f, true}, {1500.25f, 1500.25f, false}, {1500.25f, 1500.0f, false},
-      {1500.0f, 1500.7f, true},  {0.0f, 0.5f, true},          {0.0f, std::nanf(""), false},
-      {1500.0f, -INFINITY, false},
+      {1500.25f, 1500.5f, true}, {1500.25f, 1500.25f, false},  {1500.25f, 1500.0f, false},  {1500.0f, 1500.7f, true},
+      {0.0f, 0.5f, true},        {0.0f, std::nanf(""), false}, {1500.0f, -INFINITY, false},
   };
   for (const Case& c : cases) {
     h.host.findVariable("doublesMMR")->assign(c.stored);

@@ -18,7 +18,8 @@ void writeAllFiles(PluginHarness& h, const std::string& history = kHeaderLine) {
   writeBytes(h.historyFile(), history);
 }
 
-std::vector<std::string> loadPathLines(const std::vector<std::string>& perMode, const std::vector<std::string>& history) {
+std::vector<std::string> loadPathLines(const std::vector<std::string>& perMode,
+                                       const std::vector<std::string>& history) {
   std::vector<std::string> lines = {"HighWater directory found!", "===== Loading saved MMR START ====="};
   lines.insert(lines.end(), perMode.begin(), perMode.end());
   lines.insert(lines.end(), history.begin(), history.end());

@@ -94,9 +94,8 @@ class CVarManagerWrapper {
   virtual void log(std::string text) = 0;
   // (hasMin, min) and (hasMax, max) bound every value later set; `searchable` and `saveToCfg`
   // only tell the host how to show and keep the variable.
-  virtual CVarWrapper registerCvar(std::string name, std::string defaultValue, std::string description,
-                                   bool searchable, bool hasMin, float min, bool hasMax, float max,
-                                   bool saveToCfg) = 0;
+  virtual CVarWrapper registerCvar(std::string name, std::string defaultValue, std::string description, bool searchable,
+                                   bool hasMin, float min, bool hasMax, float max, bool saveToCfg) = 0;
   virtual CVarWrapper getCvar(std::string name) = 0;
 };
 
