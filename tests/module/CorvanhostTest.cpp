@@ -7,42 +7,50 @@
 #include <cstring>
 #include <set>
 
+#include "Process.h"
 #include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct HostRun {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
+using Arguments = std::vector<std::string>;
 
-// Runs corvanhost with `arguments` (already quoted for the shell) in a scratch folder; with
-// `virtualDisplay`, under a display of its own so that it can open a window.
-HostRun corvanhost(const TempDir& scratch, const std::string& arguments, const std::string& script = "",
-                   bool virtualDisplay = false) {
-  const fs::path scriptFile = scratch.path() / "session.txt";
-  writeBytes(scriptFile, script);
-  const fs::path out = scratch.path() / "out.txt";
-  const fs::path err = scratch.path() / "err.txt";
-  // The system's software OpenGL driver leaves a few bytes behind when the window closes and it
-  // is unloaded; the leak checker cannot tell them from ours, so it stays off for windowed runs.
-  // The module and its panel are leak-checked in the headless runs.
-  std::string command = virtualDisplay ? "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' " : "";
-  command += std::string("'") + CORVANHOST + "' " + arguments;
-  if (!script.empty()) command += " '" + scriptFile.string() + "'";
-  command += " >'" + out.string() + "' 2>'" + err.string() + "'";
-  int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readBytes(out), readBytes(err)};
+std::string text(const fs::path& path) {
+  std::u8string bytes = path.u8string();
+  return std::string(bytes.begin(), bytes.end());
 }
 
-std::string data(const fs::path& path) { return "--data '" + path.string() + "'"; }
+// Runs corvanhost with `arguments`, and `script` as its session file when there is one; with
+// `virtualDisplay`, under a display of its own so that it can open a window.
+ProcessResult corvanhost(const TempDir& scratch, Arguments arguments, const std::string& script = "",
+                         bool virtualDisplay = false, const fs::path& input = {}) {
+  Arguments command;
+  if (virtualDisplay) {
+    // The system's software OpenGL driver leaves a few bytes behind when the window closes and
+    // it is unloaded; the leak checker cannot tell them from ours, so it stays off for windowed
+    // runs. The module and its panel are leak-checked in the headless runs.
+    command = {"env", "ASAN_OPTIONS=detect_leaks=0", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24"};
+  }
+  command.push_back(CORVANHOST);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  if (!script.empty()) {
+    writeBytes(scratch.path() / "session.txt", script);
+    command.push_back(text(scratch.path() / "session.txt"));
+  }
+  return runProcess(command, scratch.path(), input);
+}
+
+Arguments data(const fs::path& path) { return {"--data", text(path)}; }
+
+Arguments operator+(Arguments a, const Arguments& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
 TEST(Corvanhost, ReplaysASeasonAndRestoresItOnTheNextLoad) {
   TempDir scratch;
-  HostRun run = corvanhost(scratch, data(scratch.path()),
+  ProcessResult run = corvanhost(scratch, data(scratch.path()),
                            "load\n"
                            "online on\n"
                            "playlist 13\n"
@@ -71,7 +79,7 @@ TEST(Corvanhost, ReplaysASeasonAndRestoresItOnTheNextLoad) {
 TEST(Corvanhost, TheLogFileHoldsThePluginLinesOnly) {
   TempDir scratch;
   const fs::path log = scratch.path() / "plugin.log";
-  HostRun run = corvanhost(scratch, data(scratch.path()) + " --log '" + log.string() + "'", "load\nshow duelMMR\n");
+  ProcessResult run = corvanhost(scratch, data(scratch.path()) + Arguments{"--log", text(log)}, "load\nshow duelMMR\n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string lines = readBytes(log);
   EXPECT_TRUE(lines.starts_with("HighWater loaded!\nHighWater directory created!\n")) << lines;
@@ -92,7 +100,7 @@ TEST(Corvanhost, ABadScriptLineStopsBeforeAnythingRuns) {
   };
   for (const auto& [script, message] : cases) {
     TempDir scratch;
-    HostRun run = corvanhost(scratch, data(scratch.path()), script);
+    ProcessResult run = corvanhost(scratch, data(scratch.path()), script);
     EXPECT_EQ(run.exitCode, 2) << script;
     EXPECT_NE(run.err.find("session.txt" + message + "\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "") << "nothing ran";
@@ -108,7 +116,7 @@ TEST(Corvanhost, ACommandThatCannotRunUnloadsCleanly) {
   };
   for (const auto& [script, message] : cases) {
     TempDir scratch;
-    HostRun run = corvanhost(scratch, data(scratch.path()), script);
+    ProcessResult run = corvanhost(scratch, data(scratch.path()), script);
     EXPECT_EQ(run.exitCode, 2) << script;
     EXPECT_NE(run.err.find("session.txt" + message + "\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("duelMMR="), std::string::npos) << "nothing after the bad line runs";
@@ -117,12 +125,12 @@ TEST(Corvanhost, ACommandThatCannotRunUnloadsCleanly) {
 
 TEST(Corvanhost, BadOptionsAreRefused) {
   TempDir scratch;
-  for (const std::string& arguments : {std::string("--frobnicate"), std::string("--data"), std::string("a b")}) {
-    HostRun run = corvanhost(scratch, arguments);
-    EXPECT_EQ(run.exitCode, 2) << arguments;
+  for (const Arguments& arguments : {Arguments{"--frobnicate"}, Arguments{"--data"}, Arguments{"a", "b"}}) {
+    ProcessResult run = corvanhost(scratch, arguments);
+    EXPECT_EQ(run.exitCode, 2) << arguments[0];
     EXPECT_NE(run.err.find("usage: corvanhost"), std::string::npos) << run.err;
   }
-  HostRun missing = corvanhost(scratch, "'" + (scratch.path() / "none.session").string() + "'");
+  ProcessResult missing = corvanhost(scratch, {text(scratch.path() / "none.session")});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.err.find("cannot read script"), std::string::npos) << missing.err;
 }
@@ -133,20 +141,20 @@ TEST(Corvanhost, AModuleItCannotLoadExitsWithOne) {
   for (const fs::path& module :
        {scratch.path() / "missing.so", scratch.path() / "text.so", fs::path(FIXTURE_NO_EXPORTS),
         fs::path(FIXTURE_REVISION_94), fs::path(FIXTURE_KIND_2)}) {
-    HostRun run = corvanhost(scratch, data(scratch.path()) + " --module '" + module.string() + "'", "load\n");
+    ProcessResult run = corvanhost(scratch, data(scratch.path()) + Arguments{"--module", text(module)}, "load\n");
     EXPECT_EQ(run.exitCode, 1) << module;
-    EXPECT_NE(run.err.find(module.string()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(text(module)), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
   }
 }
 
 TEST(Corvanhost, WithoutDataItMakesAndNamesAFreshFolder) {
   TempDir scratch;
-  HostRun run = corvanhost(scratch, "", "load\n");
+  ProcessResult run = corvanhost(scratch, {}, "load\n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string prefix = "corvanhost: data path ";
   ASSERT_TRUE(run.err.starts_with(prefix)) << run.err;
-  const fs::path folder = run.err.substr(prefix.size(), run.err.find('\n') - prefix.size());
+  const fs::path folder = fs::u8path(run.err.substr(prefix.size(), run.err.find('\n') - prefix.size()));
   EXPECT_TRUE(fs::is_regular_file(folder / "HighWater" / "HighWater.csv"));
   fs::remove_all(folder);
 }
@@ -154,14 +162,14 @@ TEST(Corvanhost, WithoutDataItMakesAndNamesAFreshFolder) {
 TEST(Corvanhost, ScriptsComeFromStandardInputToo) {
   TempDir scratch;
   writeBytes(scratch.path() / "in.txt", "load\nset duelMMR 99999\nshow duelMMR\n");
-  HostRun run = corvanhost(scratch, data(scratch.path()) + " - <'" + (scratch.path() / "in.txt").string() + "'");
+  ProcessResult run = corvanhost(scratch, data(scratch.path()) + Arguments{"-"}, "", false, scratch.path() / "in.txt");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(run.out.ends_with("duelMMR=10000\n")) << run.out;
 }
 
 TEST(Corvanhost, DrivesTheSettingsPanel) {
   TempDir scratch;
-  HostRun run = corvanhost(scratch, data(scratch.path()),
+  ProcessResult run = corvanhost(scratch, data(scratch.path()),
                            "load\n"
                            "type \"Snow Day\" 640\n"
                            "clear 3v3\n"
@@ -188,20 +196,21 @@ TEST(Corvanhost, DrivesTheSettingsPanel) {
       << run.out;
   EXPECT_EQ(readBytes(scratch.path() / "HighWater" / "snowdayMMR.txt"), "640");
 
-  HostRun unknown = corvanhost(scratch, data(scratch.path()), "load\nhover Standard\n");
+  ProcessResult unknown = corvanhost(scratch, data(scratch.path()), "load\nhover Standard\n");
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_NE(unknown.err.find("session.txt:2: the settings panel has no field \"Standard\"\n"), std::string::npos)
       << unknown.err;
-  HostRun unloaded = corvanhost(scratch, data(scratch.path()), "draw\n");
+  ProcessResult unloaded = corvanhost(scratch, data(scratch.path()), "draw\n");
   EXPECT_EQ(unloaded.exitCode, 2);
   EXPECT_NE(unloaded.err.find("session.txt:1: no plug-in is loaded\n"), std::string::npos) << unloaded.err;
 }
 
+#if !defined(_WIN32)
 TEST(Corvanhost, TheScreenshotIsARealImageOfTheWindow) {
   TempDir scratch;
   const fs::path png = scratch.path() / "panel.png";
-  HostRun run = corvanhost(scratch, data(scratch.path()) + " --screenshot '" + png.string() + "'",
-                           "load\nset standardMMR 1500\n", true);
+  ProcessResult run = corvanhost(scratch, data(scratch.path()) + Arguments{"--screenshot", text(png)},
+                                 "load\nset standardMMR 1500\n", true);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   int width = 0;
   int height = 0;
@@ -219,12 +228,13 @@ TEST(Corvanhost, TheScreenshotIsARealImageOfTheWindow) {
   stbi_image_free(pixels);
   EXPECT_GT(colours.size(), 4u) << "the panel draws text and fields, not one flat colour";
 }
+#endif
 
 TEST(Corvanhost, TheExampleSessionsReplay) {
   for (const auto& entry : fs::directory_iterator(EXAMPLES_DIR)) {
     if (entry.path().extension() != ".session") continue;
     TempDir scratch;
-    HostRun run = corvanhost(scratch, data(scratch.path()) + " '" + entry.path().string() + "'");
+    ProcessResult run = corvanhost(scratch, data(scratch.path()) + Arguments{text(entry.path())});
     EXPECT_EQ(run.exitCode, 0) << entry.path() << run.err;
   }
 }
