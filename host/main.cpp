@@ -15,6 +15,10 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+// windows.h first
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -63,13 +67,33 @@ std::string pathText(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-Options parseOptions(int argc, char** argv) {
+// The command line as UTF-8 words, whatever the platform's own encoding of it.
+std::vector<std::string> commandLine(int argc, char** argv) {
+#if defined(_WIN32)
+  (void)argc;
+  (void)argv;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> words;
+  for (int i = 0; i < count; ++i) {
+    std::u8string word = fs::path(wide[i]).u8string();
+    words.emplace_back(word.begin(), word.end());
+  }
+  LocalFree(wide);
+  return words;
+#else
+  return std::vector<std::string>(argv, argv + argc);
+#endif
+}
+
+Options parseOptions(const std::vector<std::string>& words) {
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    std::string word = argv[i];
+  const std::size_t count = words.size();
+  for (std::size_t i = 1; i < count; ++i) {
+    const std::string& word = words[i];
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw UsageError(word + " needs a value");
-      return argv[++i];
+      if (i + 1 >= count) throw UsageError(word + " needs a value");
+      return words[++i];
     };
     if (word == "--module") {
       options.module = fs::u8path(value());
@@ -122,7 +146,7 @@ int run(int argc, char** argv) {
   std::vector<Command> commands;
   std::string scriptName;
   try {
-    options = parseOptions(argc, argv);
+    options = parseOptions(commandLine(argc, argv));
     scriptName = options.script == "-" ? "<stdin>" : options.script;
     if (!options.script.empty()) commands = parseScript(readScript(options.script));
   } catch (const UsageError& error) {
@@ -202,6 +226,12 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // The same bytes on every platform: lines end with LF, scripts may end theirs with CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
   try {
     return run(argc, argv);
   } catch (const std::exception& error) {

@@ -27,3 +27,38 @@ LINUX_BUILD_PACKAGES=(cmake g++ make pkg-config libimgui-dev libstb-dev libglfw3
 LINUX_TEST_PACKAGES=(googletest libgtest-dev xvfb xauth libgl1-mesa-dri)
 
 JOBS=$(nproc 2>/dev/null || echo 2)
+
+# What the Windows cross build and its test run need: the MinGW-w64 compilers (posix threads),
+# Wine, GoogleTest's sources and the Debian tools that fetch a source package.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+                  googletest dpkg-dev)
+
+# fetch_imgui_source DIR: unpacks Debian's imgui source package, the same version as the
+# installed libimgui-dev, into DIR. Adds a deb-src entry mirroring the machine's Debian entry
+# when there is none.
+fetch_imgui_source() {
+  local dest=$1
+  [ -f "$dest/imgui.cpp" ] && return 0
+  local version
+  version=$(dpkg-query -W -f='${source:Version}' libimgui-dev)
+  if ! apt-get source --print-uris -qq "imgui=$version" >/dev/null 2>&1; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "Fetching Dear ImGui's sources needs a deb-src entry in /etc/apt/sources.list.d; as root run scripts/test once" >&2
+      exit 1
+    fi
+    local list=/etc/apt/sources.list.d/debian.sources
+    if [ -f "$list" ]; then
+      sed 's/^Types: deb$/Types: deb-src/' "$list" >/etc/apt/sources.list.d/highwater-deb-src.sources
+    else
+      grep -h '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >/etc/apt/sources.list.d/highwater-deb-src.list
+    fi
+    apt-get update -qq
+  fi
+  local work
+  work=$(mktemp -d)
+  (cd "$work" && apt-get source -qq "imgui=$version" >/dev/null 2>&1)
+  mkdir -p "$(dirname "$dest")"
+  rm -rf "$dest"
+  mv "$work"/imgui-*/ "$dest"
+  rm -rf "$work"
+}

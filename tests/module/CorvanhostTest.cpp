@@ -1,7 +1,8 @@
 // corvanhost run as a person runs it: a process with a command line, a script and exit codes.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <stb/stb_image.h>
-#include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -51,21 +52,21 @@ Arguments operator+(Arguments a, const Arguments& b) {
 TEST(Corvanhost, ReplaysASeasonAndRestoresItOnTheNextLoad) {
   TempDir scratch;
   ProcessResult run = corvanhost(scratch, data(scratch.path()),
-                           "load\n"
-                           "online on\n"
-                           "playlist 13\n"
-                           "rank 13 16 1 40\n"
-                           "rating 13 1234.5\n"
-                           "event matchend\n"
-                           "playlist 12\n"
-                           "rating 12 3000\n"
-                           "rank 12 16 1 40\n"
-                           "event countdown\n"
-                           "show standardMMR\n"
-                           "unload\n"
-                           "load # the peaks come back from their files\n"
-                           "show standardMMR\n"
-                           "show hoopsMMR\n");
+                                 "load\n"
+                                 "online on\n"
+                                 "playlist 13\n"
+                                 "rank 13 16 1 40\n"
+                                 "rating 13 1234.5\n"
+                                 "event matchend\n"
+                                 "playlist 12\n"
+                                 "rating 12 3000\n"
+                                 "rank 12 16 1 40\n"
+                                 "event countdown\n"
+                                 "show standardMMR\n"
+                                 "unload\n"
+                                 "load # the peaks come back from their files\n"
+                                 "show standardMMR\n"
+                                 "show hoopsMMR\n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("HighWater loaded!\nHighWater directory created!\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("standardMMR=1234.5\n"), std::string::npos) << run.out;
@@ -170,12 +171,12 @@ TEST(Corvanhost, ScriptsComeFromStandardInputToo) {
 TEST(Corvanhost, DrivesTheSettingsPanel) {
   TempDir scratch;
   ProcessResult run = corvanhost(scratch, data(scratch.path()),
-                           "load\n"
-                           "type \"Snow Day\" 640\n"
-                           "clear 3v3\n"
-                           "hover Dropshot\n"
-                           "draw\n"
-                           "show snowdayMMR\n");
+                                 "load\n"
+                                 "type \"Snow Day\" 640\n"
+                                 "clear 3v3\n"
+                                 "hover Dropshot\n"
+                                 "draw\n"
+                                 "show snowdayMMR\n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(
       run.out.ends_with("===== Create default files END =====\n"

@@ -35,8 +35,7 @@ TEST(Module, DescriptorReadByLayout) {
 
   DescriptorFields fields = readDescriptor(bytes);
   EXPECT_EQ(fields.revision, 95u);
-  EXPECT_TRUE(std::string(fields.sourcePath).ends_with("Source/HighWater.cpp")) << fields.sourcePath;
-  EXPECT_TRUE(fs::path(fields.sourcePath).is_absolute()) << fields.sourcePath;
+  EXPECT_STREQ(fields.sourcePath, HIGHWATER_SOURCE_FILE);
   EXPECT_STREQ(fields.typeName, "HighWater");
   EXPECT_STREQ(fields.title, "Track Peak MMR across various game-modes");
   EXPECT_STREQ(fields.versionText, "1.0.0.57");

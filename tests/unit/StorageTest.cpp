@@ -50,6 +50,8 @@ TEST(SaveModeFile, WithoutTheDataFolderLogsAndCreatesNothing) {
   EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to updated MMR in: hoopsMMR.txt"});
 }
 
+#if !defined(_WIN32)
+// /dev/full opens for writing and fails every write.
 TEST(SaveModeFile, AFailedWriteAfterTheOpenIsLogged) {
   PluginHarness h;
   fs::create_directory(h.folder());
@@ -57,6 +59,7 @@ TEST(SaveModeFile, AFailedWriteAfterTheOpenIsLogged) {
   h.plugin->saveModeFile(1200.0f, "rumbleMMR");
   EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to updated MMR in: rumbleMMR.txt"});
 }
+#endif
 
 // --- appendHistoryRow -------------------------------------------------------------------------
 
@@ -82,10 +85,13 @@ TEST(AppendHistoryRow, CreatesAMissingHistoryWithoutHeader) {
 TEST(AppendHistoryRow, FailuresAreLogged) {
   PluginHarness h;
   h.plugin->appendHistoryRow("Duel", 800.0f, {9, 3, 10});  // no data folder
+  EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to update HighWater.csv"});
+#if !defined(_WIN32)
   fs::create_directory(h.folder());
   fs::create_symlink("/dev/full", h.historyFile());  // opens, then cannot write
   h.plugin->appendHistoryRow("Duel", 800.0f, {9, 3, 10});
-  EXPECT_EQ(h.newLog(), (std::vector<std::string>{"Failed to update HighWater.csv", "Failed to update HighWater.csv"}));
+  EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to update HighWater.csv"});
+#endif
 }
 
 // --- loadOrCreateFiles ------------------------------------------------------------------------

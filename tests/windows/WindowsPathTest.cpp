@@ -1,0 +1,43 @@
+// What only Windows can answer: backslash paths and data paths beyond the ANSI code page.
+#include <gtest/gtest.h>
+
+#include "PluginHarness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(WindowsPaths, TheDataFolderIsTheDataPathAndBackslashHighWater) {
+  const fs::path host(L"C:\\Users\\J\u00fcrgen\\CorvanMod\\data");
+  EXPECT_EQ(dataFolderOf(host).wstring(), L"C:\\Users\\J\u00fcrgen\\CorvanMod\\data\\HighWater");
+  EXPECT_EQ(modeFilePath(host, "snowdayMMR").wstring(),
+            L"C:\\Users\\J\u00fcrgen\\CorvanMod\\data\\HighWater\\snowdayMMR.txt");
+  EXPECT_EQ(historyFilePath(host).wstring(), L"C:\\Users\\J\u00fcrgen\\CorvanMod\\data\\HighWater\\HighWater.csv");
+}
+
+TEST(WindowsPaths, ADataPathWithNonAsciiFoldersWorksEndToEnd) {
+  PluginHarness h;
+  // "Jürgen", then a folder named in Chinese characters: neither fits the ANSI code page.
+  const fs::path dataPath = h.dataDir.path() / L"J\u00fcrgen" / L"\u6570\u636e\u6587\u4ef6\u5939";
+  fs::create_directories(dataPath);
+  h.host.game.dataPath = dataPath;
+  h.plugin->onLoad();
+  EXPECT_EQ(h.host.logLines()[1], "HighWater directory created!");
+
+  h.playing(11, 1234.5f, 12, 14, 1);
+  h.host.deliverEvent(kMatchEndedEvent);
+  EXPECT_EQ(readBytes(dataPath / L"HighWater" / L"doublesMMR.txt"), "1234");
+  const std::string history = readBytes(dataPath / L"HighWater" / L"HighWater.csv");
+  EXPECT_EQ(history, "GameMode,PeakMMR,Rank,DateAchieved\r\nDoubles,1234,Diamond II Div 2," +
+                         formatHistoryDate(std::time(nullptr)) + "\r\n");
+
+  // A later start finds the folder and restores the peak from it.
+  PluginHarness again;
+  again.host.game.dataPath = dataPath;
+  again.plugin->onLoad();
+  EXPECT_EQ(again.host.logLines()[1], "HighWater directory found!");
+  EXPECT_EQ(again.value("doublesMMR"), 1234.0f);
+  EXPECT_TRUE(again.host.logLines().size() == 19u + 1u);
+}
+
+}  // namespace
