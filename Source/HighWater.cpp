@@ -8,6 +8,14 @@
 #include <limits>
 #include <system_error>
 
+#if defined(_WIN32)
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 using CorvanMod::Plugin::CorvanModPlugin;
 
@@ -181,6 +189,8 @@ class File {
   }
 
   bool isOpen() const { return stream_ != nullptr; }
+  // The file's length, or -1 when it cannot be told; moves to the end.
+  long size() { return std::fseek(stream_, 0, SEEK_END) == 0 ? std::ftell(stream_) : -1; }
   bool write(std::string_view bytes) { return std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size(); }
   // Closes the stream and tells whether every buffered byte reached the file.
   bool close() {
@@ -246,6 +256,49 @@ bool writeHistoryHeader(const fs::path& path) {
   return writeWholeFile(path, header);
 }
 
+bool renameOver(const fs::path& from, const fs::path& to) {
+#if defined(_WIN32)
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+  return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+// A value file is replaced, never rewritten in place: the text goes to a temporary file beside
+// it, which then takes the old file's place in one step. A write that fails part-way (a full
+// disk, say) leaves the stored peak as it was, and no temporary file stays behind.
+bool replaceWholeFile(const fs::path& path, std::string_view bytes) {
+#if !defined(_WIN32)
+  // A file we may not write keeps its content, as it would if opening it had failed. On Windows
+  // the replacement itself refuses a read-only file.
+  if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT) return false;
+#endif
+  fs::path temporary = path;
+  temporary += ".tmp";
+  if (writeWholeFile(temporary, bytes) && renameOver(temporary, path)) return true;
+  std::error_code ignored;
+  fs::remove(temporary, ignored);
+  return false;
+}
+
+// Appends all of `bytes` or nothing: when a write fails part-way, the file is cut back to its
+// earlier length, so no half row remains. A file that was empty goes, as start-up then makes
+// it afresh with its header.
+bool appendWhole(const fs::path& path, std::string_view bytes) {
+  File file(path, "ab");
+  if (!file.isOpen()) return false;
+  const long before = file.size();
+  const bool written = file.write(bytes);
+  if (file.close() && written) return true;
+  std::error_code ignored;
+  if (before > 0) {
+    fs::resize_file(path, static_cast<std::uintmax_t>(before), ignored);
+  } else if (before == 0) {
+    fs::remove(path, ignored);
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -289,7 +342,7 @@ void HighWater::recordPeak(int32_t playlistId, float rating, SkillRank rank) {
 
 void HighWater::saveModeFile(float value, std::string variableName) {
   const fs::path path = modeFilePath(game->GetCorvanModPath(), variableName);
-  if (!writeWholeFile(path, std::to_string(wholeRating(value)))) {
+  if (!replaceWholeFile(path, std::to_string(wholeRating(value)))) {
     console->log("Failed to updated MMR in: " + variableName + ".txt");
   }
 }
@@ -297,10 +350,7 @@ void HighWater::saveModeFile(float value, std::string variableName) {
 void HighWater::appendHistoryRow(std::string mode, float rating, SkillRank rank) {
   std::string line = formatHistoryRow(mode, rating, rank, formatHistoryDate(std::time(nullptr)));
   line += "\r\n";
-  const fs::path path = historyFilePath(game->GetCorvanModPath());
-  File file(path, "ab");
-  bool written = file.isOpen() && file.write(line);
-  if (!(file.isOpen() && file.close() && written)) console->log("Failed to update HighWater.csv");
+  if (!appendWhole(historyFilePath(game->GetCorvanModPath()), line)) console->log("Failed to update HighWater.csv");
 }
 
 void HighWater::loadOrCreateFiles() {
@@ -311,7 +361,7 @@ void HighWater::loadOrCreateFiles() {
 
   auto writeCurrentValue = [&](const std::string& name) {
     const int value = console->getCvar(name).getIntValue();
-    if (writeWholeFile(modeFilePath(hostDataPath, name), std::to_string(value))) {
+    if (replaceWholeFile(modeFilePath(hostDataPath, name), std::to_string(value))) {
       console->log("Created file: " + name + ".txt");
     }
   };

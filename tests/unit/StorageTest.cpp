@@ -51,13 +51,18 @@ TEST(SaveModeFile, WithoutTheDataFolderLogsAndCreatesNothing) {
 }
 
 #if !defined(_WIN32)
-// /dev/full opens for writing and fails every write.
-TEST(SaveModeFile, AFailedWriteAfterTheOpenIsLogged) {
+TEST(SaveModeFile, AFailedWriteIsLoggedAndKeepsTheStoredPeak) {
   PluginHarness h;
   fs::create_directory(h.folder());
-  fs::create_symlink("/dev/full", h.modeFile("rumbleMMR"));
-  h.plugin->saveModeFile(1200.0f, "rumbleMMR");
+  writeBytes(h.modeFile("rumbleMMR"), "1400");
+  // The new text goes to a file beside the value file first; /dev/full opens, then fails every write.
+  fs::path temporary = h.modeFile("rumbleMMR");
+  temporary += ".tmp";
+  fs::create_symlink("/dev/full", temporary);
+  h.plugin->saveModeFile(1500.0f, "rumbleMMR");
   EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to updated MMR in: rumbleMMR.txt"});
+  EXPECT_EQ(readBytes(h.modeFile("rumbleMMR")), "1400");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temporary))) << "nothing is left beside the value file";
 }
 #endif
 

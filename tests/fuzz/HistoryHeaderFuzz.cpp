@@ -1,0 +1,26 @@
+// The history's first line, as the header check reads it, against a line read by getline.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "HighWater.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::string_view line = firstLine(text);
+
+  std::istringstream stream(text);
+  std::string expected;
+  std::getline(stream, expected);
+  // A CR belongs to the line end only where it stands right before the LF.
+  if (expected.size() < text.size() && text[expected.size()] == '\n' && !expected.empty() && expected.back() == '\r') {
+    expected.pop_back();
+  }
+  if (line != expected) std::abort();
+  if (line.find('\n') != std::string_view::npos) std::abort();
+  const bool passes = line == kHistoryHeader;
+  if (passes && !(text.starts_with(kHistoryHeader))) std::abort();
+  return 0;
+}
