@@ -9,10 +9,18 @@
 #include <system_error>
 
 #if defined(_WIN32)
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -170,84 +178,116 @@ std::string pathText(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-// A C stream that closes itself; binary mode throughout, so file bytes are the same on every
-// platform and line ends are written explicitly.
+// A file opened with plain system calls, closed when it goes: binary throughout, so file bytes
+// are the same on every platform and line ends are written explicitly, and nothing is buffered
+// twice on the game's thread.
 class File {
  public:
-  File(const fs::path& path, const char* mode) {
+  enum class Mode { read, replace, append };
+
+  File(const fs::path& path, Mode mode) {
 #if defined(_WIN32)
-    std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
-    stream_ = _wfopen(path.c_str(), wideMode.c_str());
+    const int flags = _O_BINARY | _O_NOINHERIT |
+                      (mode == Mode::read      ? _O_RDONLY
+                       : mode == Mode::replace ? _O_WRONLY | _O_CREAT | _O_TRUNC
+                                               : _O_WRONLY | _O_CREAT | _O_APPEND);
+    descriptor_ = _wopen(path.c_str(), flags, _S_IREAD | _S_IWRITE);
 #else
-    stream_ = std::fopen(path.c_str(), mode);
+    const int flags = O_CLOEXEC | (mode == Mode::read      ? O_RDONLY
+                                   : mode == Mode::replace ? O_WRONLY | O_CREAT | O_TRUNC
+                                                           : O_WRONLY | O_CREAT | O_APPEND);
+    descriptor_ = ::open(path.c_str(), flags, 0666);
 #endif
   }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File() {
-    if (stream_) std::fclose(stream_);
+    if (descriptor_ >= 0) close();
   }
 
-  bool isOpen() const { return stream_ != nullptr; }
-  // The file's length, or -1 when it cannot be told; moves to the end.
-  long size() { return std::fseek(stream_, 0, SEEK_END) == 0 ? std::ftell(stream_) : -1; }
-  bool write(std::string_view bytes) { return std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size(); }
-  // Closes the stream and tells whether every buffered byte reached the file.
-  bool close() {
-    bool flushed = std::fflush(stream_) == 0;
-    bool closed = std::fclose(stream_) == 0;
-    stream_ = nullptr;
-    return flushed && closed;
+  bool isOpen() const { return descriptor_ >= 0; }
+
+  // The file's length, or -1 when it cannot be told.
+  int64_t size() {
+#if defined(_WIN32)
+    return _lseeki64(descriptor_, 0, SEEK_END);
+#else
+    return ::lseek(descriptor_, 0, SEEK_END);
+#endif
   }
-  std::FILE* stream() const { return stream_; }
+
+  // True when every byte was written.
+  bool write(std::string_view bytes) {
+    while (!bytes.empty()) {
+#if defined(_WIN32)
+      const int wrote =
+          _write(descriptor_, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1 << 30)));
+#else
+      const ssize_t wrote = ::write(descriptor_, bytes.data(), bytes.size());
+      if (wrote < 0 && errno == EINTR) continue;
+#endif
+      if (wrote <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return true;
+  }
+
+  // The number of bytes read into `buffer`, 0 at the end of the file, -1 on an error.
+  int64_t read(char* buffer, std::size_t size) {
+#if defined(_WIN32)
+    return _read(descriptor_, buffer, static_cast<unsigned>(size));
+#else
+    ssize_t got;
+    do {
+      got = ::read(descriptor_, buffer, size);
+    } while (got < 0 && errno == EINTR);
+    return got;
+#endif
+  }
+
+  // Closes the file and tells whether that went well.
+  bool close() {
+#if defined(_WIN32)
+    const bool closed = _close(descriptor_) == 0;
+#else
+    const bool closed = ::close(descriptor_) == 0;
+#endif
+    descriptor_ = -1;
+    return closed;
+  }
 
  private:
-  std::FILE* stream_ = nullptr;
+  int descriptor_ = -1;
 };
 
 // Whole-file write: true only when the file opened and every byte was written and closed.
 bool writeWholeFile(const fs::path& path, std::string_view bytes) {
-  File file(path, "wb");
+  File file(path, File::Mode::replace);
   if (!file.isOpen()) return false;
-  bool written = file.write(bytes);
+  const bool written = file.write(bytes);
   return file.close() && written;
 }
 
 enum class ReadOutcome { read, missing, unreadable };
 
-// Reads a whole file. A file that is there but cannot be opened or read is told apart from one
-// that does not exist, so that only a missing file is ever created afresh.
-ReadOutcome readWholeFile(const fs::path& path, std::string& content) {
-  File file(path, "rb");
+// Reads a file, or with `firstLineOnly` only as far as its first line end: the history can grow
+// long and only its header matters. A file that is there but cannot be opened or read is told
+// apart from one that does not exist, so that only a missing file is ever created afresh.
+ReadOutcome readFile(const fs::path& path, std::string& content, bool firstLineOnly) {
+  File file(path, File::Mode::read);
   if (!file.isOpen()) {
     std::error_code error;
     return fs::symlink_status(path, error).type() == fs::file_type::not_found ? ReadOutcome::missing
                                                                               : ReadOutcome::unreadable;
   }
   content.clear();
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.stream())) > 0) content.append(buffer, got);
-  return std::ferror(file.stream()) ? ReadOutcome::unreadable : ReadOutcome::read;
-}
-
-// Reads only as far as the first line end: the history can grow long and only its header matters.
-ReadOutcome readFirstLine(const fs::path& path, std::string& line) {
-  File file(path, "rb");
-  if (!file.isOpen()) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() == fs::file_type::not_found ? ReadOutcome::missing
-                                                                              : ReadOutcome::unreadable;
+  char buffer[512];
+  int64_t got;
+  while ((got = file.read(buffer, sizeof buffer)) > 0) {
+    content.append(buffer, static_cast<std::size_t>(got));
+    if (firstLineOnly && content.find('\n') != std::string::npos) break;
   }
-  std::string head;
-  char buffer[256];
-  std::size_t got;
-  while (head.find('\n') == std::string::npos && (got = std::fread(buffer, 1, sizeof buffer, file.stream())) > 0) {
-    head.append(buffer, got);
-  }
-  if (std::ferror(file.stream())) return ReadOutcome::unreadable;
-  line = std::string(firstLine(head));
-  return ReadOutcome::read;
+  return got < 0 ? ReadOutcome::unreadable : ReadOutcome::read;
 }
 
 bool writeHistoryHeader(const fs::path& path) {
@@ -285,9 +325,9 @@ bool replaceWholeFile(const fs::path& path, std::string_view bytes) {
 // earlier length, so no half row remains. A file that was empty goes, as start-up then makes
 // it afresh with its header.
 bool appendWhole(const fs::path& path, std::string_view bytes) {
-  File file(path, "ab");
+  File file(path, File::Mode::append);
   if (!file.isOpen()) return false;
-  const long before = file.size();
+  const int64_t before = file.size();
   const bool written = file.write(bytes);
   if (file.close() && written) return true;
   std::error_code ignored;
@@ -388,7 +428,7 @@ void HighWater::loadOrCreateFiles() {
   std::string content;
   for (const std::string& name : modeVarNames) {
     console->log("Attempting to pull mmr from: " + name + ".txt");
-    switch (readWholeFile(modeFilePath(hostDataPath, name), content)) {
+    switch (readFile(modeFilePath(hostDataPath, name), content, false)) {
       case ReadOutcome::read: {
         const int32_t value = parseModeValue(content);
         console->log("MMR value found: " + std::to_string(value));
@@ -406,16 +446,16 @@ void HighWater::loadOrCreateFiles() {
     }
   }
 
-  std::string header;
-  switch (readFirstLine(historyFilePath(hostDataPath), header)) {
+  std::string head;
+  switch (readFile(historyFilePath(hostDataPath), head, true)) {
     case ReadOutcome::read:
       console->log("HighWater.csv found! Validating structure...");
-      if (header == kHistoryHeader) {
+      if (firstLine(head) == kHistoryHeader) {
         console->log("HighWater.csv successfully validated!");
       } else {
         console->log("HighWater.csv failed validation!");
         console->log("Expected: " + std::string(kHistoryHeader));
-        console->log("Recieved: " + header);
+        console->log("Recieved: " + std::string(firstLine(head)));
       }
       break;
     case ReadOutcome::missing:

@@ -75,6 +75,7 @@ class HostRuntime final : public MMRHost {
   void setLogSink(std::function<void(const std::string&)> sink) { logSink_ = std::move(sink); }
   void log(std::string line);
   const std::vector<std::string>& logLines() const { return logLines_; }
+  void clearLog() { logLines_.clear(); }
 
   HostVariable& registerVariable(const std::string& name, const std::string& defaultText,
                                  const std::string& description, bool hasMin, float min, bool hasMax, float max);

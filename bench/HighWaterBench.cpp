@@ -1,0 +1,293 @@
+// What HighWater costs the game, measured through the built module in the host runtime, each
+// figure beside a baseline that does the least the same path must do. The table at the end gives
+// each figure as a ratio to its baseline.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <imgui.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "HostRuntime.h"
+#include "ModuleLoader.h"
+#include "PanelDriver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kMatchEnded = "Function TAGame.GameEvent_Soccar_TA.EventMatchEnded";
+const char* const kVarNames[] = {"duelMMR",     "doublesMMR", "standardMMR", "rumbleMMR",
+                                 "dropshotMMR", "snowdayMMR", "hoopsMMR"};
+
+fs::path freshFolder(const char* name) {
+  std::random_device seed;
+  fs::path folder = fs::temp_directory_path() / (std::string("highwater-bench-") + name + "-" + std::to_string(seed()));
+  fs::create_directories(folder);
+  return folder;
+}
+
+// The module loaded into a host whose data folder holds every file, and the game in a ranked
+// 3v3 match with twenty matches played.
+struct Loaded {
+  Loaded() {
+    host.game.dataPath = freshFolder("module");
+    plugin = std::make_unique<LoadedPlugin>(host, HIGHWATER_MODULE, 1);
+    host.game.online = true;
+    host.game.playlist = 13;
+    host.game.ranks[13] = SkillRank{15, 2, 20};
+    host.findVariable("standardMMR")->assign(1500.0f);
+  }
+  ~Loaded() {
+    plugin.reset();
+    fs::remove_all(host.game.dataPath);
+  }
+  HostRuntime host;
+  std::unique_ptr<LoadedPlugin> plugin;
+};
+
+Loaded& loaded() {
+  static Loaded instance;
+  return instance;
+}
+
+// A second host whose one hook makes the host calls the plug-in's check makes, and no more.
+struct Bare {
+  explicit Bare(bool throughToVariable) {
+    host.game.online = loaded().host.game.online;
+    host.game.playlist = 13;
+    host.game.ranks[13] = SkillRank{15, 2, 20};
+    host.game.ratings[13] = 1000.0f;
+    console = host.makeConsole();
+    game = host.makeGame(2);
+    console->registerCvar("standardMMR", "0", "3v3 MMR", true, true, 0.0f, true, 10000.0f, true);
+    game->HookEvent(kMatchEnded, [this, throughToVariable](std::string) {
+      if (!game->IsInOnlineGame()) return;
+      if (!throughToVariable) return;
+      MMRWrapper mmr = game->GetMMRWrapper();
+      const int playlist = mmr.GetCurrentPlaylist();
+      benchmark::DoNotOptimize(mmr.GetPlayerMMR(game->GetUniqueID(), playlist));
+      benchmark::DoNotOptimize(mmr.GetPlayerRank(game->GetUniqueID(), playlist));
+      benchmark::DoNotOptimize(console->getCvar("standardMMR").getFloatValue());
+    });
+  }
+  HostRuntime host;
+  std::shared_ptr<CVarManagerWrapper> console;
+  std::shared_ptr<GameWrapper> game;
+};
+
+// --- The event outside an online game ---------------------------------------------------------
+
+void EventOffline(benchmark::State& state) {
+  Loaded& l = loaded();
+  l.host.game.online = false;
+  for (auto _ : state) l.host.deliverEvent(kMatchEnded);
+  l.host.game.online = true;
+}
+
+void EventOffline_Baseline(benchmark::State& state) {
+  Bare bare(false);
+  bare.host.game.online = false;
+  for (auto _ : state) bare.host.deliverEvent(kMatchEnded);
+}
+
+// --- The event in a tracked playlist, no new peak ----------------------------------------------
+
+void EventNoPeak(benchmark::State& state) {
+  Loaded& l = loaded();
+  l.host.game.ratings[13] = 1000.0f;
+  for (auto _ : state) l.host.deliverEvent(kMatchEnded);
+}
+
+void EventNoPeak_Baseline(benchmark::State& state) {
+  Bare bare(true);
+  for (auto _ : state) bare.host.deliverEvent(kMatchEnded);
+}
+
+// --- The event with a new peak -----------------------------------------------------------------
+
+void EventNewPeak(benchmark::State& state) {
+  Loaded& l = loaded();
+  // The variable is bounded at 10000, so a rating above that is a new peak every time.
+  l.host.game.ratings[13] = 12345.0f;
+  for (auto _ : state) l.host.deliverEvent(kMatchEnded);
+  l.host.clearLog();
+}
+
+void EventNewPeak_Baseline(benchmark::State& state) {
+  const fs::path folder = freshFolder("syscalls") / "HighWater";
+  fs::create_directories(folder);
+  const std::string valuePath = (folder / "standardMMR.txt").string();
+  const std::string historyPath = (folder / "HighWater.csv").string();
+  const std::string value = "12345";
+  const std::string row = "Standard,12345,Diamond III Div 3,15/12/2026\r\n";
+  for (auto _ : state) {
+    int fd = open(valuePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    benchmark::DoNotOptimize(write(fd, value.data(), value.size()));
+    close(fd);
+    fd = open(historyPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    benchmark::DoNotOptimize(write(fd, row.data(), row.size()));
+    close(fd);
+  }
+  fs::remove_all(folder.parent_path());
+}
+
+// --- One settings frame ------------------------------------------------------------------------
+
+PanelDriver& panel() {
+  static PanelDriver driver(*loaded().plugin->settings());
+  return driver;
+}
+
+void SettingsFrame(benchmark::State& state) {
+  PanelDriver& driver = panel();
+  for (auto _ : state) driver.frame();
+}
+
+// The same host window holding seven bare fields and the same texts.
+void SettingsFrame_Baseline(benchmark::State& state) {
+  PanelDriver& driver = panel();
+  ImGui::SetCurrentContext(driver.context());
+  int values[7] = {1500, 0, 0, 0, 0, 0, 0};
+  const char* labels[] = {"3v3", "2v2", "1v1", "Rumble", "Snow Day", "Dropshot", "Hoops"};
+  for (auto _ : state) {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    ImGui::Begin(driver.title().c_str(), nullptr,
+                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                     ImGuiWindowFlags_NoSavedSettings);
+    ImGui::TextUnformatted("Standard Modes");
+    for (int i = 0; i < 3; ++i) ImGui::InputInt(labels[i], &values[i], 0);
+    ImGui::Separator();
+    ImGui::TextUnformatted("Extra Modes");
+    for (int i = 3; i < 7; ++i) ImGui::InputInt(labels[i], &values[i], 0);
+    ImGui::Separator();
+    ImGui::TextUnformatted("Developed by @quillmere");
+    ImGui::End();
+    ImGui::Render();
+  }
+}
+
+// --- Start-up on the load path -----------------------------------------------------------------
+
+// A host data path as a season leaves it: every value file, and a history with a few rows.
+const fs::path& seasonData() {
+  static const fs::path data = [] {
+    fs::path path = freshFolder("season");
+    fs::create_directories(path / "HighWater");
+    int value = 900;
+    for (const char* name : kVarNames) {
+      std::FILE* file = std::fopen((path / "HighWater" / (std::string(name) + ".txt")).c_str(), "wb");
+      std::fputs(std::to_string(value += 75).c_str(), file);
+      std::fclose(file);
+    }
+    std::FILE* history = std::fopen((path / "HighWater" / "HighWater.csv").c_str(), "wb");
+    std::fputs("GameMode,PeakMMR,Rank,DateAchieved\r\n", history);
+    for (int row = 0; row < 20; ++row) std::fputs("Standard,1200,Diamond III Div 3,15/12/2026\r\n", history);
+    std::fclose(history);
+    return path;
+  }();
+  return data;
+}
+
+void StartUp(benchmark::State& state) {
+  Loaded& l = loaded();
+  const fs::path matchData = l.host.game.dataPath;
+  l.host.game.dataPath = seasonData();
+  CorvanMod::Plugin::CorvanModPlugin& plugin = l.plugin->plugin();
+  for (auto _ : state) {
+    plugin.onLoad();
+    // A host loads a plug-in once; undo what the repeat would pile up.
+    l.host.dropHooks(1);
+    l.host.clearLog();
+  }
+  l.host.game.dataPath = matchData;
+}
+
+void StartUp_Baseline(benchmark::State& state) {
+  const fs::path folder = seasonData() / "HighWater";
+  std::vector<std::string> paths;
+  for (const char* name : kVarNames) paths.push_back((folder / (std::string(name) + ".txt")).string());
+  paths.push_back((folder / "HighWater.csv").string());
+  char buffer[512];
+  for (auto _ : state) {
+    for (const std::string& path : paths) {
+      int fd = open(path.c_str(), O_RDONLY);
+      while (read(fd, buffer, sizeof buffer) > 0) benchmark::ClobberMemory();
+      close(fd);
+    }
+  }
+}
+
+// Collects each benchmark's median wall time per iteration.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+      }
+    }
+  }
+  std::map<std::string, double> medians;
+};
+
+}  // namespace
+
+BENCHMARK(EventOffline);
+BENCHMARK(EventOffline_Baseline);
+BENCHMARK(EventNoPeak);
+BENCHMARK(EventNoPeak_Baseline);
+BENCHMARK(EventNewPeak);
+BENCHMARK(EventNewPeak_Baseline);
+BENCHMARK(SettingsFrame);
+BENCHMARK(SettingsFrame_Baseline);
+BENCHMARK(StartUp);
+BENCHMARK(StartUp_Baseline);
+
+int main(int argc, char** argv) {
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=5";
+  std::string aggregates = "--benchmark_report_aggregates_only=true";
+  arguments.push_back(repetitions.data());
+  arguments.push_back(aggregates.data());
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  struct Target {
+    const char* name;
+    const char* what;
+    double limit;
+  };
+  const Target targets[] = {
+      {"EventOffline", "event, not online", 1.5},
+      {"EventNoPeak", "event, tracked playlist, no new peak", 1.5},
+      {"EventNewPeak", "event with a new peak (value file and history row)", 1.5},
+      {"SettingsFrame", "one settings frame with the panel", 1.2},
+      {"StartUp", "start-up on the load path, all files present", 1.5},
+  };
+  std::printf("\n%-52s %12s %12s %7s %7s\n", "figure", "HighWater", "baseline", "ratio", "target");
+  bool allMet = true;
+  for (const Target& target : targets) {
+    auto ours = reporter.medians.find(target.name);
+    auto base = reporter.medians.find(std::string(target.name) + "_Baseline");
+    if (ours == reporter.medians.end() || base == reporter.medians.end()) continue;
+    const double ratio = ours->second / base->second;
+    allMet = allMet && ratio <= target.limit;
+    std::printf("%-52s %9.0f ns %9.0f ns %7.2f %7.1f%s\n", target.what, ours->second, base->second, ratio, target.limit,
+                ratio <= target.limit ? "" : "  missed");
+  }
+  benchmark::Shutdown();
+  fs::remove_all(seasonData());
+  return allMet ? 0 : 1;
+}
