@@ -304,22 +304,45 @@ bool renameOver(const fs::path& from, const fs::path& to) {
 #endif
 }
 
-// A value file is replaced, never rewritten in place: the text goes to a temporary file beside
-// it, which then takes the old file's place in one step. A write that fails part-way (a full
-// disk, say) leaves the stored peak as it was, and no temporary file stays behind.
-bool replaceWholeFile(const fs::path& path, std::string_view bytes) {
+// A value file is replaced, never rewritten in place: the new text goes to a temporary file
+// beside it, which takes the old file's place in one step once it is whole. A write that fails
+// part-way (a full disk, say) leaves the stored peak as it was, and no temporary file stays behind.
+class Replacement {
+ public:
+  explicit Replacement(const fs::path& path) : path_(path), temporary_(path) {
+    temporary_ += ".tmp";
 #if !defined(_WIN32)
-  // A file we may not write keeps its content, as it would if opening it had failed. On Windows
-  // the replacement itself refuses a read-only file.
-  if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT) return false;
+    // A file we may not write keeps its content, as it would if opening it had failed. On
+    // Windows the replacement itself refuses a read-only file.
+    if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT) return;
 #endif
-  fs::path temporary = path;
-  temporary += ".tmp";
-  if (writeWholeFile(temporary, bytes) && renameOver(temporary, path)) return true;
-  std::error_code ignored;
-  fs::remove(temporary, ignored);
-  return false;
-}
+    file_.emplace(temporary_, File::Mode::replace);
+  }
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement() {
+    if (file_ && !committed_) {
+      file_.reset();
+      std::error_code ignored;
+      fs::remove(temporary_, ignored);
+    }
+  }
+
+  bool isOpen() const { return file_ && file_->isOpen(); }
+
+  // Writes `bytes` and puts them in the file's place; false when any step failed.
+  bool commit(std::string_view bytes) {
+    const bool written = file_->write(bytes);
+    committed_ = file_->close() && written && renameOver(temporary_, path_);
+    return committed_;
+  }
+
+ private:
+  fs::path path_;
+  fs::path temporary_;
+  std::optional<File> file_;
+  bool committed_ = false;
+};
 
 // Appends all of `bytes` or nothing: when a write fails part-way, the file is cut back to its
 // earlier length, so no half row remains. A file that was empty goes, as start-up then makes
@@ -382,7 +405,8 @@ void HighWater::recordPeak(int32_t playlistId, float rating, SkillRank rank) {
 
 void HighWater::saveModeFile(float value, std::string variableName) {
   const fs::path path = modeFilePath(game->GetCorvanModPath(), variableName);
-  if (!replaceWholeFile(path, std::to_string(wholeRating(value)))) {
+  Replacement file(path);
+  if (!(file.isOpen() && file.commit(std::to_string(wholeRating(value))))) {
     console->log("Failed to updated MMR in: " + variableName + ".txt");
   }
 }
@@ -400,8 +424,9 @@ void HighWater::loadOrCreateFiles() {
   const bool created = fs::create_directory(folder, error);
 
   auto writeCurrentValue = [&](const std::string& name) {
-    const int value = console->getCvar(name).getIntValue();
-    if (replaceWholeFile(modeFilePath(hostDataPath, name), std::to_string(value))) {
+    Replacement file(modeFilePath(hostDataPath, name));
+    if (!file.isOpen()) return;
+    if (file.commit(std::to_string(console->getCvar(name).getIntValue()))) {
       console->log("Created file: " + name + ".txt");
     }
   };

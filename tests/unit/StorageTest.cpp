@@ -125,6 +125,37 @@ TEST(LoadOrCreate, FirstRunCreatesTheDefaultFiles) {
   EXPECT_EQ(entries, 8u);
 }
 
+TEST(LoadOrCreate, HostCallsComeInTheirOrder) {
+  PluginHarness h;
+  h.registerVariables();
+  writeAllFiles(h);
+  fs::remove(h.modeFile("duelMMR"));
+  // A value file that cannot be written: the variable is not even fetched for it.
+  fs::remove(h.modeFile("doublesMMR"));
+  fs::create_directory(h.modeFile("doublesMMR.tmp"));
+  h.host.startTrace();
+  h.plugin->loadOrCreateFiles();
+  std::vector<std::string> trace = h.host.takeTrace();
+  const std::vector<std::string> start = {
+      "GetCorvanModPath",
+      "log HighWater directory found!",
+      "log ===== Loading saved MMR START =====",
+      "log Attempting to pull mmr from: duelMMR.txt",
+      "log duelMMR.txt doesn't exist - Creating it now!",
+      "getCvar duelMMR",
+      "getIntValue duelMMR",
+      "log Created file: duelMMR.txt",
+      "log Attempting to pull mmr from: doublesMMR.txt",
+      "log doublesMMR.txt doesn't exist - Creating it now!",
+      "log Attempting to pull mmr from: standardMMR.txt",
+      "log MMR value found: 1300",
+      "getCvar standardMMR",
+      "setValue(int) standardMMR 1300",
+  };
+  ASSERT_GE(trace.size(), start.size());
+  EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(start.size())), start);
+}
+
 TEST(LoadOrCreate, LaterRunRestoresEveryPositivePeak) {
   PluginHarness h;
   h.registerVariables();
