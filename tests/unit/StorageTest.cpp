@@ -132,7 +132,9 @@ TEST(LoadOrCreate, HostCallsComeInTheirOrder) {
   fs::remove(h.modeFile("duelMMR"));
   // A value file that cannot be written: the variable is not even fetched for it.
   fs::remove(h.modeFile("doublesMMR"));
-  fs::create_directory(h.modeFile("doublesMMR.tmp"));
+  fs::path blocked = h.modeFile("doublesMMR");
+  blocked += ".tmp";
+  fs::create_directory(blocked);
   h.host.startTrace();
   h.plugin->loadOrCreateFiles();
   std::vector<std::string> trace = h.host.takeTrace();
