@@ -116,3 +116,5 @@ class HostRuntime final : public MMRHost {
 
 // Shortest text that reads back as the same float.
 std::string floatText(float value);
+// A path as UTF-8 text, whatever the platform's own path encoding.
+std::string pathText(const std::filesystem::path& path);

@@ -17,11 +17,6 @@ using CorvanMod::Plugin::ReleaseEntry;
 
 namespace {
 
-std::string pathText(const fs::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 #if defined(_WIN32)
 std::string lastErrorText() {
   char* text = nullptr;

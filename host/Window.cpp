@@ -18,11 +18,6 @@ constexpr int kHeight = 480;
 // The panel takes the top of the window, the host log the rest.
 constexpr float kPanelShare = 0.62f;
 
-std::string pathText(const std::filesystem::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 void drawLogWindow(const HostRuntime& host, ImVec2 pos, ImVec2 size) {
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(size);

@@ -62,11 +62,6 @@ fs::path defaultModule() {
 #endif
 }
 
-std::string pathText(const fs::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 // The command line as UTF-8 words, whatever the platform's own encoding of it.
 std::vector<std::string> commandLine(int argc, char** argv) {
 #if defined(_WIN32)
