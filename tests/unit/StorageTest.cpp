@@ -303,4 +303,18 @@ TEST(LoadOrCreate, AnUnreadableValueFileIsNeverEmptied) {
   EXPECT_EQ(readBytes(h.modeFile("duelMMR") / "keep"), "inside");
 }
 
+TEST(LoadOrCreate, AnUnreadableHistoryIsNeverRecreated) {
+  PluginHarness h;
+  h.registerVariables();
+  writeAllFiles(h);
+  fs::remove(h.historyFile());
+  fs::create_directory(h.historyFile());
+  writeBytes(h.historyFile() / "keep", "rows");
+  h.plugin->loadOrCreateFiles();
+  std::vector<std::string> log = h.newLog();
+  EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+            (std::vector<std::string>{"Failed to read HighWater.csv", "===== Loading saved MMR END ====="}));
+  EXPECT_EQ(readBytes(h.historyFile() / "keep"), "rows");
+}
+
 }  // namespace
