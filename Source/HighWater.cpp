@@ -2,10 +2,10 @@
 #include "HighWater.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #if defined(_WIN32)
