@@ -49,7 +49,6 @@ PanelDriver::PanelDriver(CorvanMod::Plugin::PluginSettingsWindow& settings)
   io.DeltaTime = 1.0f / 60.0f;
   io.MousePos = kNowhere;
   io.KeyMap[ImGuiKey_Backspace] = ImGuiKey_Backspace;
-  io.KeyMap[ImGuiKey_Delete] = ImGuiKey_Delete;
   // Dear ImGui's log hands its text to the clipboard callback: that is how the host reads what
   // a frame showed.
   io.ClipboardUserData = this;
