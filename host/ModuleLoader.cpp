@@ -15,9 +15,9 @@ using CorvanMod::Plugin::CreateEntry;
 using CorvanMod::Plugin::PluginSettingsWindow;
 using CorvanMod::Plugin::ReleaseEntry;
 
+#if defined(_WIN32)
 namespace {
 
-#if defined(_WIN32)
 std::string lastErrorText() {
   char* text = nullptr;
   DWORD code = GetLastError();
@@ -30,9 +30,9 @@ std::string lastErrorText() {
   }
   return message;
 }
-#endif
 
 }  // namespace
+#endif
 
 SharedLibrary::SharedLibrary(const fs::path& path) {
   std::error_code error;

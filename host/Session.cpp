@@ -1,7 +1,6 @@
 #include "Session.h"
 
 #include <charconv>
-#include <cmath>
 #include <limits>
 
 namespace {
@@ -156,6 +155,12 @@ void Session::unload() {
   plugin_.reset();
 }
 
+HostVariable& Session::variable(const Command& command) {
+  HostVariable* found = host_.findVariable(command.name);
+  if (found == nullptr) throw ScriptError(command.line, "no console variable named " + command.name);
+  return *found;
+}
+
 PanelDriver& Session::panel(int line) {
   if (!plugin_) throw ScriptError(line, "no plug-in is loaded");
   if (plugin_->settings() == nullptr) throw ScriptError(line, "the plug-in has no settings panel");
@@ -192,18 +197,12 @@ void Session::execute(const Command& command) {
     case CommandKind::event:
       host_.deliverEvent(command.name);
       break;
-    case CommandKind::set: {
-      HostVariable* variable = host_.findVariable(command.name);
-      if (variable == nullptr) throw ScriptError(command.line, "no console variable named " + command.name);
-      variable->assign(command.value);
+    case CommandKind::set:
+      variable(command).assign(command.value);
       break;
-    }
-    case CommandKind::show: {
-      HostVariable* variable = host_.findVariable(command.name);
-      if (variable == nullptr) throw ScriptError(command.line, "no console variable named " + command.name);
-      out_ << command.name << '=' << floatText(variable->value()) << '\n';
+    case CommandKind::show:
+      out_ << command.name << '=' << floatText(variable(command).value()) << '\n';
       break;
-    }
     case CommandKind::draw:
       for (const std::string& text : panel(command.line).draw()) out_ << "| " << text << '\n';
       break;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -59,6 +58,9 @@ class Session {
   PanelDriver& panel(int line);
 
  private:
+  // The console variable a command names; a script error when there is none.
+  HostVariable& variable(const Command& command);
+
   HostRuntime& host_;
   std::filesystem::path modulePath_;
   std::ostream& out_;

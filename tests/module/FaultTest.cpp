@@ -1,7 +1,6 @@
 // Faults of the file system and the disk, injected around the built module running in
 // corvanhost: whatever fails, the host sees no exception or crash, every failure has its log
 // line, and no peak already stored is lost or damaged.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
