@@ -1,28 +1,12 @@
 #define CORVANMOD_PLUGIN_BASE_IMPLEMENTATION
 #include "HighWater.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <limits>
-#include <optional>
-#include <system_error>
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "FileStore.h"
 
 namespace fs = std::filesystem;
 using CorvanMod::Plugin::CorvanModPlugin;
@@ -50,6 +34,8 @@ const TrackedMode& kDropshot = kModes[4];
 const TrackedMode& kSnowday = kModes[5];
 const TrackedMode& kHoops = kModes[6];
 
+constexpr int64_t kMagnitudeCap = (int64_t{1} << 31) + 1;
+
 }  // namespace
 
 const std::array<TrackedMode, kModeCount>& modesInRowOrder() { return kModes; }
@@ -65,6 +51,15 @@ const std::array<const TrackedMode*, kModeCount>& modesInPanelOrder() {
                                                                    &kSnowday,  &kDropshot, &kHoops};
   return order;
 }
+
+const TrackedMode* findModeByVarName(std::string_view varName) {
+  for (const TrackedMode& mode : kModes) {
+    if (varName == mode.varName) return &mode;
+  }
+  return nullptr;
+}
+
+std::size_t rowIndex(const TrackedMode& mode) { return static_cast<std::size_t>(&mode - kModes.data()); }
 
 const TrackedMode* findModeByPlaylist(int32_t playlistId) {
   for (const TrackedMode& mode : kModes) {
@@ -103,26 +98,43 @@ std::string rankTitle(int32_t tier) {
   return titles[tier];
 }
 
+bool ModeValueReader::feed(std::string_view piece) {
+  for (const char c : piece) {
+    switch (stage_) {
+      case Stage::blanks:
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') continue;
+        stage_ = Stage::digits;
+        if (c == '+' || c == '-') {
+          negative_ = c == '-';
+          continue;
+        }
+        [[fallthrough]];
+      case Stage::digits:
+        if (c < '0' || c > '9') {
+          stage_ = Stage::done;
+          return false;
+        }
+        anyDigit_ = true;
+        // Held at one past the largest 32-bit magnitude, which is enough to saturate either way.
+        magnitude_ = std::min<int64_t>(magnitude_ * 10 + (c - '0'), kMagnitudeCap);
+        continue;
+      case Stage::done:
+        return false;
+    }
+  }
+  return true;
+}
+
+int32_t ModeValueReader::value() const {
+  if (!anyDigit_) return 0;
+  if (negative_) return static_cast<int32_t>(-std::min<int64_t>(magnitude_, int64_t{1} << 31));
+  return static_cast<int32_t>(std::min<int64_t>(magnitude_, std::numeric_limits<int32_t>::max()));
+}
+
 int32_t parseModeValue(std::string_view text) {
-  std::size_t at = 0;
-  auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-  while (at < text.size() && isBlank(text[at])) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
-  // Accumulate the magnitude up to one past the largest 32-bit magnitude, then saturate.
-  constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-  int64_t magnitude = 0;
-  bool anyDigit = false;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    anyDigit = true;
-    magnitude = std::min(magnitude * 10 + (text[at] - '0'), kLimit + 1);
-  }
-  if (!anyDigit) return 0;
-  if (negative) return static_cast<int32_t>(-std::min(magnitude, kLimit));
-  return static_cast<int32_t>(std::min(magnitude, kLimit - 1));
+  ModeValueReader reader;
+  reader.feed(text);
+  return reader.value();
 }
 
 std::string_view firstLine(std::string_view text) {
@@ -160,7 +172,7 @@ std::string formatHistoryRow(std::string_view mode, float rating, SkillRank rank
 }
 
 // ---------------------------------------------------------------------------------------------
-// Paths and files
+// Paths
 
 fs::path dataFolderOf(const fs::path& hostDataPath) { return hostDataPath / "HighWater"; }
 
@@ -178,188 +190,35 @@ std::string pathText(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-// A file opened with plain system calls, closed when it goes: binary throughout, so file bytes
-// are the same on every platform and line ends are written explicitly, and nothing is buffered
-// twice on the game's thread.
-class File {
- public:
-  enum class Mode { read, replace, append };
-
-  File(const fs::path& path, Mode mode) {
-#if defined(_WIN32)
-    const int flags = _O_BINARY | _O_NOINHERIT |
-                      (mode == Mode::read      ? _O_RDONLY
-                       : mode == Mode::replace ? _O_WRONLY | _O_CREAT | _O_TRUNC
-                                               : _O_WRONLY | _O_CREAT | _O_APPEND);
-    descriptor_ = _wopen(path.c_str(), flags, _S_IREAD | _S_IWRITE);
-#else
-    const int flags = O_CLOEXEC | (mode == Mode::read      ? O_RDONLY
-                                   : mode == Mode::replace ? O_WRONLY | O_CREAT | O_TRUNC
-                                                           : O_WRONLY | O_CREAT | O_APPEND);
-    descriptor_ = ::open(path.c_str(), flags, 0666);
-#endif
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() {
-    if (descriptor_ >= 0) close();
-  }
-
-  bool isOpen() const { return descriptor_ >= 0; }
-
-  // The file's length, or -1 when it cannot be told.
-  int64_t size() {
-#if defined(_WIN32)
-    return _lseeki64(descriptor_, 0, SEEK_END);
-#else
-    return ::lseek(descriptor_, 0, SEEK_END);
-#endif
-  }
-
-  // True when every byte was written.
-  bool write(std::string_view bytes) {
-    while (!bytes.empty()) {
-#if defined(_WIN32)
-      const int wrote =
-          _write(descriptor_, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1 << 30)));
-#else
-      const ssize_t wrote = ::write(descriptor_, bytes.data(), bytes.size());
-      if (wrote < 0 && errno == EINTR) continue;
-#endif
-      if (wrote <= 0) return false;
-      bytes.remove_prefix(static_cast<std::size_t>(wrote));
+// The names of the files HighWater keeps in its folder, whose temporaries it may clear away.
+bool isHighWaterFile(std::string_view fileName) {
+  if (fileName == "HighWater.csv") return true;
+  for (const TrackedMode& mode : kModes) {
+    if (fileName.size() == std::strlen(mode.varName) + 4 && fileName.starts_with(mode.varName) &&
+        fileName.ends_with(".txt")) {
+      return true;
     }
-    return true;
-  }
-
-  // The number of bytes read into `buffer`, 0 at the end of the file, -1 on an error.
-  int64_t read(char* buffer, std::size_t size) {
-#if defined(_WIN32)
-    return _read(descriptor_, buffer, static_cast<unsigned>(size));
-#else
-    ssize_t got;
-    do {
-      got = ::read(descriptor_, buffer, size);
-    } while (got < 0 && errno == EINTR);
-    return got;
-#endif
-  }
-
-  // Closes the file and tells whether that went well.
-  bool close() {
-#if defined(_WIN32)
-    const bool closed = _close(descriptor_) == 0;
-#else
-    const bool closed = ::close(descriptor_) == 0;
-#endif
-    descriptor_ = -1;
-    return closed;
-  }
-
- private:
-  int descriptor_ = -1;
-};
-
-// Whole-file write: true only when the file opened and every byte was written and closed.
-bool writeWholeFile(const fs::path& path, std::string_view bytes) {
-  File file(path, File::Mode::replace);
-  if (!file.isOpen()) return false;
-  const bool written = file.write(bytes);
-  return file.close() && written;
-}
-
-enum class ReadOutcome { read, missing, unreadable };
-
-// Reads a file, or with `firstLineOnly` only as far as its first line end: the history can grow
-// long and only its header matters. A file that is there but cannot be opened or read is told
-// apart from one that does not exist, so that only a missing file is ever created afresh.
-ReadOutcome readFile(const fs::path& path, std::string& content, bool firstLineOnly) {
-  File file(path, File::Mode::read);
-  if (!file.isOpen()) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() == fs::file_type::not_found ? ReadOutcome::missing
-                                                                              : ReadOutcome::unreadable;
-  }
-  content.clear();
-  char buffer[512];
-  int64_t got;
-  while ((got = file.read(buffer, sizeof buffer)) > 0) {
-    content.append(buffer, static_cast<std::size_t>(got));
-    if (firstLineOnly && content.find('\n') != std::string::npos) break;
-  }
-  return got < 0 ? ReadOutcome::unreadable : ReadOutcome::read;
-}
-
-bool writeHistoryHeader(const fs::path& path) {
-  std::string header(kHistoryHeader);
-  header += "\r\n";
-  return writeWholeFile(path, header);
-}
-
-bool renameOver(const fs::path& from, const fs::path& to) {
-#if defined(_WIN32)
-  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-  return std::rename(from.c_str(), to.c_str()) == 0;
-#endif
-}
-
-// A value file is replaced, never rewritten in place: the new text goes to a temporary file
-// beside it, which takes the old file's place in one step once it is whole. A write that fails
-// part-way (a full disk, say) leaves the stored peak as it was, and no temporary file stays behind.
-class Replacement {
- public:
-  explicit Replacement(const fs::path& path) : path_(path), temporary_(path) {
-    temporary_ += ".tmp";
-#if !defined(_WIN32)
-    // A file we may not write keeps its content, as it would if opening it had failed. On
-    // Windows the replacement itself refuses a read-only file.
-    if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT) return;
-#endif
-    file_.emplace(temporary_, File::Mode::replace);
-  }
-  Replacement(const Replacement&) = delete;
-  Replacement& operator=(const Replacement&) = delete;
-  ~Replacement() {
-    if (file_ && !committed_) {
-      file_.reset();
-      std::error_code ignored;
-      fs::remove(temporary_, ignored);
-    }
-  }
-
-  bool isOpen() const { return file_ && file_->isOpen(); }
-
-  // Writes `bytes` and puts them in the file's place; false when any step failed.
-  bool commit(std::string_view bytes) {
-    const bool written = file_->write(bytes);
-    committed_ = file_->close() && written && renameOver(temporary_, path_);
-    return committed_;
-  }
-
- private:
-  fs::path path_;
-  fs::path temporary_;
-  std::optional<File> file_;
-  bool committed_ = false;
-};
-
-// Appends all of `bytes` or nothing: when a write fails part-way, the file is cut back to its
-// earlier length, so no half row remains. A file that was empty goes, as start-up then makes
-// it afresh with its header.
-bool appendWhole(const fs::path& path, std::string_view bytes) {
-  File file(path, File::Mode::append);
-  if (!file.isOpen()) return false;
-  const int64_t before = file.size();
-  const bool written = file.write(bytes);
-  if (file.close() && written) return true;
-  std::error_code ignored;
-  if (before > 0) {
-    fs::resize_file(path, static_cast<std::uintmax_t>(before), ignored);
-  } else if (before == 0) {
-    fs::remove(path, ignored);
   }
   return false;
+}
+
+// A value file's number by the reading rule, read piece by piece in bounded memory.
+filestore::ReadOutcome readModeFile(const fs::path& path, int32_t& value) {
+  ModeValueReader reader;
+  const filestore::ReadOutcome outcome =
+      filestore::readPieces(path, [&](std::string_view piece) { return reader.feed(piece); });
+  value = reader.value();
+  return outcome;
+}
+
+// The history's first line as the header check sees it, read only as far as its first line end.
+filestore::ReadOutcome readHistoryHead(const fs::path& path, std::string& head) {
+  head.clear();
+  return filestore::readPieces(path, [&](std::string_view piece) {
+    const std::size_t end = piece.find('\n');
+    head.append(piece.substr(0, end == std::string_view::npos ? end : end + 1));
+    return end == std::string_view::npos;
+  });
 }
 
 }  // namespace
@@ -381,7 +240,12 @@ void HighWater::onLoad() {
   loadOrCreateFiles();
 }
 
-void HighWater::onUnload() {}
+// The last chance to store the peaks whose value files could not be written before.
+void HighWater::onUnload() {
+  for (const TrackedMode& mode : kModes) {
+    if (const std::optional<float> value = pendingSaves_[rowIndex(mode)]) saveModeFile(*value, mode.varName);
+  }
+}
 
 void HighWater::onGameEvent(std::string /*eventName*/) {
   if (!game->IsInOnlineGame()) return;
@@ -395,85 +259,124 @@ void HighWater::onGameEvent(std::string /*eventName*/) {
 void HighWater::recordPeak(int32_t playlistId, float rating, SkillRank rank) {
   const TrackedMode* mode = findModeByPlaylist(playlistId);
   if (mode == nullptr) return;
+  // A stored peak we could not read must not be beaten by a lower rating: until it is read,
+  // this mode records nothing.
+  if (unreadModes_[rowIndex(*mode)] && !restoreUnreadPeak(*mode)) {
+    console->log("Failed to read MMR from: " + std::string(mode->varName) + ".txt");
+    return;
+  }
   const float stored = console->getCvar(mode->varName).getFloatValue();
   // Written so that a rating or a stored value that is not a number is never a new peak.
-  if (!(rating > stored)) return;
+  if (!(rating > stored)) {
+    if (const std::optional<float> value = pendingSaves_[rowIndex(*mode)]) saveModeFile(*value, mode->varName);
+    return;
+  }
   console->getCvar(mode->varName).setValue(rating);
   saveModeFile(rating, mode->varName);
   appendHistoryRow(mode->historyName, rating, rank);
 }
 
+bool HighWater::restoreUnreadPeak(const TrackedMode& mode) {
+  int32_t value = 0;
+  if (readModeFile(modeFilePath(game->GetCorvanModPath(), mode.varName), value) == filestore::ReadOutcome::unreadable) {
+    return false;
+  }
+  if (value > 0) console->getCvar(mode.varName).setValue(static_cast<int>(value));
+  unreadModes_[rowIndex(mode)] = false;
+  return true;
+}
+
 void HighWater::saveModeFile(float value, std::string variableName) {
-  const fs::path path = modeFilePath(game->GetCorvanModPath(), variableName);
-  Replacement file(path);
-  if (!(file.isOpen() && file.commit(std::to_string(wholeRating(value))))) {
-    console->log("Failed to updated MMR in: " + variableName + ".txt");
+  const bool saved =
+      filestore::replaceFile(modeFilePath(game->GetCorvanModPath(), variableName), std::to_string(wholeRating(value)));
+  if (!saved) console->log("Failed to updated MMR in: " + variableName + ".txt");
+  if (const TrackedMode* mode = findModeByVarName(variableName)) {
+    // What was just written, or is still to be written, is the mode's stored peak from now on.
+    unreadModes_[rowIndex(*mode)] = false;
+    pendingSaves_[rowIndex(*mode)] = saved ? std::nullopt : std::optional<float>(value);
   }
 }
 
 void HighWater::appendHistoryRow(std::string mode, float rating, SkillRank rank) {
   std::string line = formatHistoryRow(mode, rating, rank, formatHistoryDate(std::time(nullptr)));
   line += "\r\n";
-  if (!appendWhole(historyFilePath(game->GetCorvanModPath()), line)) console->log("Failed to update HighWater.csv");
+  if (!filestore::appendWhole(historyFilePath(game->GetCorvanModPath()), line)) {
+    console->log("Failed to update HighWater.csv");
+  }
 }
 
 void HighWater::loadOrCreateFiles() {
   const fs::path hostDataPath = game->GetCorvanModPath();
   const fs::path folder = dataFolderOf(hostDataPath);
-  std::error_code error;
-  const bool created = fs::create_directory(folder, error);
-
-  auto writeCurrentValue = [&](const std::string& name) {
-    Replacement file(modeFilePath(hostDataPath, name));
-    if (!file.isOpen()) return;
-    if (file.commit(std::to_string(console->getCvar(name).getIntValue()))) {
-      console->log("Created file: " + name + ".txt");
-    }
-  };
-  auto createHistory = [&] {
-    if (writeHistoryHeader(historyFilePath(hostDataPath))) console->log("Created file: HighWater.csv");
-  };
-
-  if (created) {
-    console->log("HighWater directory created!");
-    console->log("===== Create default files START =====");
-    for (const std::string& name : modeVarNames) writeCurrentValue(name);
-    createHistory();
-    console->log("===== Create default files END =====");
-    return;
+  switch (filestore::makeFolder(folder)) {
+    case filestore::FolderState::created:
+      createDefaultFiles(hostDataPath);
+      break;
+    case filestore::FolderState::existing:
+      loadSavedPeaks(hostDataPath);
+      break;
+    case filestore::FolderState::absent:
+      // Neither made nor there: nothing below can be read or written, so claim nothing.
+      console->log("Failed to create HighWater directory: " + pathText(folder));
+      break;
+    case filestore::FolderState::unknown:
+      // The folder may well hold stored peaks; each mode reads its file again at its next check.
+      console->log("Failed to create HighWater directory: " + pathText(folder));
+      unreadModes_.fill(true);
+      break;
   }
-  if (!fs::is_directory(folder, error)) {
-    // Neither made nor there: nothing below can be read or written, so claim nothing.
-    console->log("Failed to create HighWater directory: " + pathText(folder));
-    return;
-  }
+}
 
+// Writes a value file that does not exist yet with the variable's current value.
+// The variable is fetched only once the file could be opened.
+void HighWater::createModeFile(const fs::path& hostDataPath, const std::string& name) {
+  filestore::Replacement file(modeFilePath(hostDataPath, name), filestore::Replacement::Placement::createOnly);
+  if (file.isOpen() && file.commit(std::to_string(console->getCvar(name).getIntValue()))) {
+    console->log("Created file: " + name + ".txt");
+  }
+}
+
+void HighWater::createHistoryFile(const fs::path& hostDataPath) {
+  filestore::Replacement file(historyFilePath(hostDataPath), filestore::Replacement::Placement::createOnly);
+  if (file.isOpen() && file.commit(std::string(kHistoryHeader) + "\r\n")) console->log("Created file: HighWater.csv");
+}
+
+void HighWater::createDefaultFiles(const fs::path& hostDataPath) {
+  console->log("HighWater directory created!");
+  console->log("===== Create default files START =====");
+  for (const std::string& name : modeVarNames) createModeFile(hostDataPath, name);
+  createHistoryFile(hostDataPath);
+  console->log("===== Create default files END =====");
+}
+
+void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
+  filestore::removeStaleTemporaries(dataFolderOf(hostDataPath), isHighWaterFile);
   console->log("HighWater directory found!");
   console->log("===== Loading saved MMR START =====");
-  std::string content;
-  for (const std::string& name : modeVarNames) {
+  for (std::size_t row = 0; row < kModeCount; ++row) {
+    const std::string& name = modeVarNames[row];
     console->log("Attempting to pull mmr from: " + name + ".txt");
-    switch (readFile(modeFilePath(hostDataPath, name), content, false)) {
-      case ReadOutcome::read: {
-        const int32_t value = parseModeValue(content);
+    int32_t value = 0;
+    switch (readModeFile(modeFilePath(hostDataPath, name), value)) {
+      case filestore::ReadOutcome::read:
         console->log("MMR value found: " + std::to_string(value));
         if (value > 0) console->getCvar(name).setValue(static_cast<int>(value));
         break;
-      }
-      case ReadOutcome::missing:
+      case filestore::ReadOutcome::missing:
         console->log(name + ".txt doesn't exist - Creating it now!");
-        writeCurrentValue(name);
+        createModeFile(hostDataPath, name);
         break;
-      case ReadOutcome::unreadable:
+      case filestore::ReadOutcome::unreadable:
         // The file holds a stored peak we cannot see; rewriting it would lose that peak.
         console->log("Failed to read MMR from: " + name + ".txt");
+        unreadModes_[row] = true;
         break;
     }
   }
 
   std::string head;
-  switch (readFile(historyFilePath(hostDataPath), head, true)) {
-    case ReadOutcome::read:
+  switch (readHistoryHead(historyFilePath(hostDataPath), head)) {
+    case filestore::ReadOutcome::read:
       console->log("HighWater.csv found! Validating structure...");
       if (firstLine(head) == kHistoryHeader) {
         console->log("HighWater.csv successfully validated!");
@@ -483,11 +386,11 @@ void HighWater::loadOrCreateFiles() {
         console->log("Recieved: " + std::string(firstLine(head)));
       }
       break;
-    case ReadOutcome::missing:
+    case filestore::ReadOutcome::missing:
       console->log("HighWater.csv doesn't exist - Creating it now!");
-      createHistory();
+      createHistoryFile(hostDataPath);
       break;
-    case ReadOutcome::unreadable:
+    case filestore::ReadOutcome::unreadable:
       // Same rule as the value files: an existing history is never emptied.
       console->log("Failed to read HighWater.csv");
       break;

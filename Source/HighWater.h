@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,10 @@ const std::array<const TrackedMode*, kModeCount>& modesInRegistrationOrder();
 const std::array<const TrackedMode*, kModeCount>& modesInPanelOrder();
 // The mode played in `playlistId`, or nullptr when that playlist is not tracked.
 const TrackedMode* findModeByPlaylist(int32_t playlistId);
+// The mode whose variable is `varName`, or nullptr.
+const TrackedMode* findModeByVarName(std::string_view varName);
+// The mode's place in row order, 0 to 6.
+std::size_t rowIndex(const TrackedMode& mode);
 
 inline constexpr std::string_view kHistoryHeader = "GameMode,PeakMMR,Rank,DateAchieved";
 inline constexpr const char* kCountdownEvent = "Function GameEvent_TA.Countdown.BeginState";
@@ -47,6 +52,22 @@ std::string rankTitle(int32_t tier);
 // white space skipped, an optional sign, digits up to the first other character, saturated at
 // the 32-bit limits, and 0 when there is no digit.
 int32_t parseModeValue(std::string_view text);
+
+// The same reading rule over a file that arrives in pieces, so that a file of any length is read
+// in bounded memory.
+class ModeValueReader {
+ public:
+  // Takes the next piece; false once the number has ended and nothing further can change it.
+  bool feed(std::string_view piece);
+  int32_t value() const;
+
+ private:
+  enum class Stage { blanks, digits, done };
+  Stage stage_ = Stage::blanks;
+  bool negative_ = false;
+  bool anyDigit_ = false;
+  int64_t magnitude_ = 0;
+};
 // The first line of a text, without its LF or CR LF.
 std::string_view firstLine(std::string_view text);
 // "dd/mm/yyyy" in local time; empty when the time has no local calendar date.
@@ -79,7 +100,20 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
   std::array<std::string, kModeCount> modeVarNames;
 
  private:
+  void createDefaultFiles(const std::filesystem::path& hostDataPath);
+  void loadSavedPeaks(const std::filesystem::path& hostDataPath);
+  void createModeFile(const std::filesystem::path& hostDataPath, const std::string& name);
+  void createHistoryFile(const std::filesystem::path& hostDataPath);
+  // Reads an unread mode's value file again; true once its stored peak is known.
+  bool restoreUnreadPeak(const TrackedMode& mode);
   void drawField(const TrackedMode& mode, int& value);
+
+  // Modes whose value file exists but could not be read, by row: no check may beat a stored
+  // peak that was never seen.
+  std::array<bool, kModeCount> unreadModes_{};
+  // Values whose value file could not be written, by row, written again at the mode's next
+  // check and at unload until they land.
+  std::array<std::optional<float>, kModeCount> pendingSaves_{};
 };
 
 extern "C" {

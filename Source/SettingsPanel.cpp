@@ -11,7 +11,7 @@ void HighWater::DrawSettings() {
   std::array<int, kModeCount> values{};
   const auto& registration = modesInRegistrationOrder();
   for (std::size_t i = 0; i < kModeCount; ++i) {
-    values[registration[i] - modesInRowOrder().data()] = console->getCvar(registration[i]->varName).getIntValue();
+    values[rowIndex(*registration[i])] = console->getCvar(registration[i]->varName).getIntValue();
   }
 
   const char* group = nullptr;
@@ -21,7 +21,7 @@ void HighWater::DrawSettings() {
       group = mode->panelGroup;
       ImGui::TextUnformatted(group);
     }
-    drawField(*mode, values[mode - modesInRowOrder().data()]);
+    drawField(*mode, values[rowIndex(*mode)]);
   }
   ImGui::Separator();
   ImGui::TextUnformatted("Developed by @quillmere");

@@ -195,10 +195,14 @@ TEST_F(Faults, AValueFileThatIsAFolderIsLeftAlone) {
   writeBytes(file("duelMMR") / "inside", "kept");
   ChildResult run = corvanhostIn(asIs, data, kNewDuelPeak, scratch.path());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(has(run.out, "Failed to read MMR from: duelMMR.txt")) << run.out;
-  EXPECT_TRUE(has(run.out, "Failed to updated MMR in: duelMMR.txt")) << run.out;
+  // Reported at start-up, and again by the check, which then records nothing against a stored
+  // peak it could not see.
+  const std::string failed = "Failed to read MMR from: duelMMR.txt\n";
+  EXPECT_NE(run.out.find(failed, run.out.find(failed) + 1), std::string::npos) << run.out;
+  EXPECT_FALSE(has(run.out, "Failed to updated MMR in: duelMMR.txt")) << run.out;
+  EXPECT_TRUE(has(run.out, "duelMMR=0")) << run.out;
   EXPECT_EQ(readBytes(file("duelMMR") / "inside"), "kept");
-  EXPECT_TRUE(readBytes(history()).starts_with(kHistory + "Duel,1500,"));
+  EXPECT_EQ(readBytes(history()), kHistory);
   otherPeaksKept();
   noTemporaryFiles();
 }

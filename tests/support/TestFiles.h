@@ -7,6 +7,14 @@
 #include <random>
 #include <string>
 
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
  public:
@@ -38,3 +46,42 @@ inline void writeBytes(const std::filesystem::path& path, const std::string& byt
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << bytes;
 }
+
+// The temporary file a writer in this process puts beside `path` before it takes its place.
+inline std::filesystem::path temporaryFileOf(const std::filesystem::path& path, unsigned long process) {
+  std::filesystem::path temporary = path;
+  temporary += "." + std::to_string(process) + ".tmp";
+  return temporary;
+}
+
+inline std::filesystem::path ownTemporaryFileOf(const std::filesystem::path& path) {
+#if defined(_WIN32)
+  return temporaryFileOf(path, static_cast<unsigned long>(_getpid()));
+#else
+  return temporaryFileOf(path, static_cast<unsigned long>(getpid()));
+#endif
+}
+
+#if !defined(_WIN32)
+// A full disk for this process while it lives: files still open, and every write that would
+// grow one fails with an error instead of a signal.
+class DiskFull {
+ public:
+  DiskFull() {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    savedHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit none{0, saved_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &none);
+  }
+  DiskFull(const DiskFull&) = delete;
+  DiskFull& operator=(const DiskFull&) = delete;
+  ~DiskFull() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, savedHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*savedHandler_)(int) = nullptr;
+};
+#endif

@@ -55,14 +55,15 @@ TEST(SaveModeFile, AFailedWriteIsLoggedAndKeepsTheStoredPeak) {
   PluginHarness h;
   fs::create_directory(h.folder());
   writeBytes(h.modeFile("rumbleMMR"), "1400");
-  // The new text goes to a file beside the value file first; /dev/full opens, then fails every write.
-  fs::path temporary = h.modeFile("rumbleMMR");
-  temporary += ".tmp";
-  fs::create_symlink("/dev/full", temporary);
-  h.plugin->saveModeFile(1500.0f, "rumbleMMR");
+  {
+    DiskFull full;
+    h.plugin->saveModeFile(1500.0f, "rumbleMMR");
+  }
   EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to updated MMR in: rumbleMMR.txt"});
   EXPECT_EQ(readBytes(h.modeFile("rumbleMMR")), "1400");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(temporary))) << "nothing is left beside the value file";
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(h.folder())) ++entries;
+  EXPECT_EQ(entries, 1u) << "nothing is left beside the value file";
 }
 #endif
 
@@ -132,9 +133,7 @@ TEST(LoadOrCreate, HostCallsComeInTheirOrder) {
   fs::remove(h.modeFile("duelMMR"));
   // A value file that cannot be written: the variable is not even fetched for it.
   fs::remove(h.modeFile("doublesMMR"));
-  fs::path blocked = h.modeFile("doublesMMR");
-  blocked += ".tmp";
-  fs::create_directory(blocked);
+  fs::create_directory(ownTemporaryFileOf(h.modeFile("doublesMMR")));
   h.host.startTrace();
   h.plugin->loadOrCreateFiles();
   std::vector<std::string> trace = h.host.takeTrace();
