@@ -1,0 +1,298 @@
+// The files under the built module in corvanhost, tested the way storage engines are: every file
+// call the plug-in makes is failed in turn, with several errors, and the process is killed at
+// each; whatever happened, every file is whole, no stored peak is lost or lowered, and the next
+// run finds everything and keeps it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "Process.h"
+#include "TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kHeader = "GameMode,PeakMMR,Rank,DateAchieved";
+
+struct Mode {
+  const char* varName;
+  int playlist;
+};
+const Mode kModes[] = {{"duelMMR", 10},     {"doublesMMR", 11}, {"standardMMR", 13}, {"rumbleMMR", 28},
+                       {"dropshotMMR", 29}, {"snowdayMMR", 30}, {"hoopsMMR", 27}};
+
+// The system calls through which the plug-in reaches its files.
+const char* const kFileCalls =
+    "trace=openat,read,write,close,fsync,fdatasync,rename,renameat2,link,unlink,ftruncate,mkdir,newfstatat,fstat,"
+    "statx,access,faccessat,faccessat2,getdents64,fcntl,lseek";
+
+std::string match(int playlist, int rating) {
+  const std::string p = std::to_string(playlist);
+  return "playlist " + p + "\nrank " + p + " 16 0 20\nrating " + p + " " + std::to_string(rating) +
+         "\nevent matchend\n";
+}
+
+// A data folder as a session finds it, the session itself, and what it may leave behind.
+struct Scenario {
+  const char* name;
+  std::map<std::string, std::string> valueFiles;  // by variable name; a mode not listed has no file
+  std::string history;                            // empty: no history file
+  bool folder = true;
+
+  // For each mode with a stored peak, a lower rating, which must never count; then a duel peak.
+  std::string script() const {
+    std::string text = "load\nonline on\n";
+    for (const Mode& mode : kModes) {
+      auto stored = valueFiles.find(mode.varName);
+      if (stored != valueFiles.end()) text += match(mode.playlist, std::stoi(stored->second) - 50);
+    }
+    return text + match(10, 1500) + "unload\n";
+  }
+};
+
+const Scenario kScenarios[] = {
+    {"files present",
+     {{"duelMMR", "1202"},
+      {"doublesMMR", "1300"},
+      {"standardMMR", "1400"},
+      {"rumbleMMR", "1000"},
+      {"dropshotMMR", "900"},
+      {"snowdayMMR", "800"},
+      {"hoopsMMR", "700"}},
+     kHeader + "\r\nDuel,1202,Champion I Div 1,01/12/2026\r\n"},
+    {"first run", {}, "", false},
+    {"files missing", {{"duelMMR", "1202"}, {"standardMMR", "1400"}, {"rumbleMMR", "1000"}, {"snowdayMMR", "800"}}, ""},
+};
+
+bool isWholeNumber(const std::string& text) { return std::regex_match(text, std::regex("-?[0-9]+")); }
+
+bool isRow(const std::string& line) {
+  static const std::regex row(
+      "(Duel|Doubles|Standard|Rumble|Dropshot|SnowDay|Hoops),[0-9]+,[^,]* Div [0-9]+,"
+      "[0-9]{2}/[0-9]{2}/[0-9]{4}");
+  return std::regex_match(line, row);
+}
+
+// The history's lines, each checked whole: CR LF at every end, the header only first, rows after.
+std::vector<std::string> historyRows(const fs::path& path, const std::string& context) {
+  std::vector<std::string> rows;
+  if (!fs::exists(path)) return rows;
+  const std::string text = readBytes(path);
+  EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << context << ": a torn last line";
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    const std::string line = text.substr(at, end - at);
+    if (at == 0 && line == kHeader) continue;
+    EXPECT_TRUE(isRow(line)) << context << ": \"" << line << '"';
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+std::vector<fs::path> temporaryFiles(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    if (entry->path().extension() == ".tmp") found.push_back(entry->path());
+  }
+  return found;
+}
+
+struct Call {
+  std::string name;
+  int occurrence;  // 1-based, among all calls of that name in the process
+};
+
+// The calls of a traced run that name a path in `folder`, by strace's -y notation too.
+std::vector<Call> callsOn(const std::string& trace, const std::string& folder) {
+  std::vector<Call> calls;
+  std::map<std::string, int> seen;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t open = line.find('(');
+    const std::size_t space = line.find(' ');
+    if (open == std::string::npos || space == std::string::npos || space > open) continue;
+    std::string name = line.substr(space, open - space);
+    name.erase(0, name.find_first_not_of(' '));
+    const int occurrence = ++seen[name];
+    if (line.find(folder) != std::string::npos) calls.push_back({name, occurrence});
+  }
+  return calls;
+}
+
+class Durability : public ::testing::Test {
+ protected:
+  fs::path folder() const { return data / "HighWater"; }
+  fs::path valueFile(const std::string& name) const { return folder() / (name + ".txt"); }
+
+  void arrange(const Scenario& scenario) {
+    fs::remove_all(data);
+    fs::create_directories(data);
+    if (!scenario.folder) return;
+    fs::create_directory(folder());
+    for (const auto& [name, text] : scenario.valueFiles) writeBytes(valueFile(name), text);
+    if (!scenario.history.empty()) writeBytes(folder() / "HighWater.csv", scenario.history);
+  }
+
+  ProcessResult corvanhost(const std::string& script, const std::vector<std::string>& strace = {}) {
+    writeBytes(scratch.path() / "session.txt", script);
+    std::vector<std::string> arguments;
+    if (!strace.empty()) {
+      // The leak checker traces the process itself, which a traced process cannot allow.
+      arguments = {"strace", "-f", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0"};
+      arguments.insert(arguments.end(), strace.begin(), strace.end());
+    }
+    for (const std::string& argument :
+         {std::string(CORVANHOST), std::string("--data"), data.string(), (scratch.path() / "session.txt").string()}) {
+      arguments.push_back(argument);
+    }
+    return runProcess(arguments, scratch.path());
+  }
+
+  // Runs `scenario` once without faults under strace and lists its file calls.
+  std::vector<Call> enumerate(const Scenario& scenario) {
+    arrange(scenario);
+    const fs::path trace = scratch.path() / "trace.txt";
+    const ProcessResult run = corvanhost(scenario.script(), {"-y", "-e", kFileCalls, "-o", trace.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return callsOn(readBytes(trace), folder().string());
+  }
+
+  // What any run may leave: each value file whole, holding its stored peak or the duel peak of
+  // the session (or, where there was none, the default); a whole history.
+  void checkWhole(const Scenario& scenario, const std::string& context) {
+    for (const Mode& mode : kModes) {
+      if (!fs::exists(valueFile(mode.varName))) continue;
+      const std::string text = readBytes(valueFile(mode.varName));
+      auto stored = scenario.valueFiles.find(mode.varName);
+      const bool allowed = (stored != scenario.valueFiles.end() && text == stored->second) ||
+                           (stored == scenario.valueFiles.end() && text == "0") ||
+                           (std::string(mode.varName) == "duelMMR" && text == "1500");
+      EXPECT_TRUE(allowed) << context << ": " << mode.varName << " holds \"" << text << '"';
+      if (stored != scenario.valueFiles.end()) {
+        EXPECT_TRUE(fs::exists(valueFile(mode.varName))) << context << ": " << mode.varName << " lost";
+      }
+    }
+    historyRows(folder() / "HighWater.csv", context);
+  }
+
+  // A fresh start-up and a peak in every mode afterwards: everything is found and kept.
+  void checkRecovery(const std::string& context) {
+    std::string script = "load\nonline on\n";
+    int rating = 3000;
+    for (const Mode& mode : kModes) script += match(mode.playlist, rating += 100);
+    const std::size_t rowsBefore = historyRows(folder() / "HighWater.csv", context).size();
+    const ProcessResult run = corvanhost(script + "unload\n");
+    ASSERT_EQ(run.exitCode, 0) << context << run.err;
+    EXPECT_EQ(run.out.find("Failed"), std::string::npos) << context << "\n" << run.out;
+    rating = 3000;
+    for (const Mode& mode : kModes) {
+      EXPECT_EQ(readBytes(valueFile(mode.varName)), std::to_string(rating += 100)) << context << ": " << mode.varName;
+    }
+    const std::vector<std::string> rows = historyRows(folder() / "HighWater.csv", context);
+    EXPECT_EQ(rows.size(), rowsBefore + 7) << context;
+    EXPECT_EQ(temporaryFiles(folder()), std::vector<fs::path>{}) << context;
+  }
+
+  void sweep(const Scenario& scenario) {
+    const std::vector<Call> calls = enumerate(scenario);
+    ASSERT_GT(calls.size(), 10u) << "the trace names the data folder";
+    int cases = 0;
+    for (const Call& call : calls) {
+      for (const char* fault : {"error=EIO", "error=ENOSPC", "error=EACCES", "error=EINTR", "signal=KILL"}) {
+        const std::string injection = call.name + ":" + fault + ":when=" + std::to_string(call.occurrence);
+        const std::string context = std::string(scenario.name) + ", " + injection;
+        arrange(scenario);
+        const ProcessResult run =
+            corvanhost(scenario.script(), {"-o", "/dev/null", "-e", "trace=" + call.name, "-e", "inject=" + injection});
+        const bool killed = std::string(fault) == "signal=KILL";
+        if (!killed) {
+          EXPECT_EQ(run.exitCode, 0) << context << run.err;
+          // A failed write is written again until it lands; only a folder that is not there stops it.
+          if (fs::is_directory(folder())) {
+            EXPECT_EQ(readBytes(valueFile("duelMMR")), "1500") << context << "\n" << run.out;
+            EXPECT_EQ(temporaryFiles(folder()), std::vector<fs::path>{}) << context;
+          }
+        }
+        checkWhole(scenario, context);
+        checkRecovery(context);
+        ++cases;
+      }
+    }
+    std::cout << scenario.name << ": " << calls.size() << " file calls, " << cases << " faulted runs\n";
+  }
+
+  TempDir scratch;
+  fs::path data = scratch.path() / "data";
+};
+
+TEST_F(Durability, EveryFailedOrKilledCallOfALaterRun) { sweep(kScenarios[0]); }
+TEST_F(Durability, EveryFailedOrKilledCallOfTheFirstRun) { sweep(kScenarios[1]); }
+TEST_F(Durability, EveryFailedOrKilledCallWithFilesMissing) { sweep(kScenarios[2]); }
+
+TEST_F(Durability, ANewPeakReachesTheDiskBeforeItCounts) {
+  arrange(kScenarios[0]);
+  const fs::path trace = scratch.path() / "trace.txt";
+  const ProcessResult run =
+      corvanhost(kScenarios[0].script(), {"-y", "-e", "trace=openat,write,fsync,rename,close", "-o", trace.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // The calls on the data folder from the duel peak's temporary file on.
+  std::vector<std::string> calls;
+  std::istringstream lines(readBytes(trace));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(folder().string()) == std::string::npos) continue;
+    if (calls.empty() && line.find("duelMMR.txt.") == std::string::npos) continue;
+    std::string call = line.substr(line.find(' '));
+    call.erase(0, call.find_first_not_of(' '));
+    calls.push_back(call.substr(0, call.find('(')) + (line.find(".tmp") != std::string::npos            ? " temporary"
+                                                      : line.find("duelMMR.txt") != std::string::npos   ? " value file"
+                                                      : line.find("HighWater.csv") != std::string::npos ? " history"
+                                                                                                        : " folder"));
+  }
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"openat temporary", "write temporary", "fsync temporary", "close temporary",
+                                      "rename temporary", "openat folder", "fsync folder", "close folder",
+                                      "openat history", "write history", "fsync history", "close history"}));
+}
+
+TEST_F(Durability, TwoHostsOnOneFolderAndAReader) {
+  arrange(kScenarios[0]);
+  std::string script = "load\nonline on\n";
+  for (int rating = 1500; rating < 1800; ++rating) script += match(10, rating) + match(11, rating);
+  script += "unload\n";
+  TempDir second;
+  writeBytes(scratch.path() / "one.txt", script);
+  std::atomic<int> running = 2;
+  ProcessResult results[2];
+  auto host = [&](int which, const fs::path& session, const fs::path& where) {
+    results[which] = runProcess({CORVANHOST, "--data", data.string(), session.string()}, where);
+    --running;
+  };
+  std::thread one(host, 0, scratch.path() / "one.txt", scratch.path());
+  std::thread two(host, 1, scratch.path() / "one.txt", second.path());
+  int reads = 0;
+  while (running > 0) {
+    for (const char* name : {"duelMMR", "doublesMMR"}) {
+      const std::string text = readBytes(valueFile(name));
+      EXPECT_TRUE(isWholeNumber(text)) << name << " read as \"" << text << '"';
+      ++reads;
+    }
+  }
+  one.join();
+  two.join();
+  for (const ProcessResult& result : results) {
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.find("Failed"), std::string::npos) << result.out;
+  }
+  EXPECT_EQ(readBytes(valueFile("duelMMR")), "1799");
+  EXPECT_EQ(temporaryFiles(folder()), std::vector<fs::path>{});
+  EXPECT_GT(reads, 0);
+}
+
+}  // namespace
