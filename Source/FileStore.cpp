@@ -220,7 +220,8 @@ constexpr std::string_view kTemporarySuffix = ".tmp";
 // within a process the host makes its calls one at a time.
 fs::path temporaryPathFor(const fs::path& path) {
   fs::path temporary = path;
-  temporary += "." + std::to_string(currentProcess());
+  temporary += ".";
+  temporary += std::to_string(currentProcess());
   temporary += kTemporarySuffix;
   return temporary;
 }

@@ -383,7 +383,9 @@ void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
       } else {
         console->log("HighWater.csv failed validation!");
         console->log("Expected: " + std::string(kHistoryHeader));
-        console->log("Recieved: " + std::string(firstLine(head)));
+        std::string received = "Recieved: ";
+        received += firstLine(head);
+        console->log(std::move(received));
       }
       break;
     case filestore::ReadOutcome::missing:

@@ -2,8 +2,10 @@
 // figure beside a baseline that does the least the same path must do. The table at the end gives
 // each figure as a ratio to its baseline.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <imgui.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,19 +122,29 @@ void EventNewPeak(benchmark::State& state) {
   l.host.clearLog();
 }
 
+// The least a durable new peak takes: the value file replaced through a flushed temporary file
+// and a flushed folder, the row appended and flushed.
 void EventNewPeak_Baseline(benchmark::State& state) {
   const fs::path folder = freshFolder("syscalls") / "HighWater";
   fs::create_directories(folder);
+  const std::string folderPath = folder.string();
   const std::string valuePath = (folder / "standardMMR.txt").string();
+  const std::string temporaryPath = valuePath + ".tmp";
   const std::string historyPath = (folder / "HighWater.csv").string();
   const std::string value = "12345";
   const std::string row = "Standard,12345,Diamond III Div 3,15/12/2026\r\n";
   for (auto _ : state) {
-    int fd = open(valuePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     benchmark::DoNotOptimize(write(fd, value.data(), value.size()));
+    fsync(fd);
+    close(fd);
+    rename(temporaryPath.c_str(), valuePath.c_str());
+    fd = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY);
+    fsync(fd);
     close(fd);
     fd = open(historyPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     benchmark::DoNotOptimize(write(fd, row.data(), row.size()));
+    fsync(fd);
     close(fd);
   }
   fs::remove_all(folder.parent_path());
@@ -216,13 +228,74 @@ void StartUp_Baseline(benchmark::State& state) {
   std::vector<std::string> paths;
   for (const char* name : kVarNames) paths.push_back((folder / (std::string(name) + ".txt")).string());
   paths.push_back((folder / "HighWater.csv").string());
+  const std::string folderPath = folder.string();
   char buffer[512];
+  struct stat status;
   for (auto _ : state) {
+    // One try to make the folder, a look for leftovers of a crash, then each file, checked to be
+    // a regular file before it is read.
+    benchmark::DoNotOptimize(mkdir(folderPath.c_str(), 0777));
+    DIR* entries = opendir(folderPath.c_str());
+    while (readdir(entries) != nullptr) benchmark::ClobberMemory();
+    closedir(entries);
     for (const std::string& path : paths) {
-      int fd = open(path.c_str(), O_RDONLY);
+      int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+      benchmark::DoNotOptimize(fstat(fd, &status));
       while (read(fd, buffer, sizeof buffer) > 0) benchmark::ClobberMemory();
       close(fd);
     }
+  }
+}
+
+// --- Start-up with a history whose first line never ends ---------------------------------------
+
+const fs::path& longLineData() {
+  static const fs::path data = [] {
+    fs::path path = freshFolder("long-line");
+    fs::create_directories(path / "HighWater");
+    for (const char* name : kVarNames) {
+      std::FILE* file = std::fopen((path / "HighWater" / (std::string(name) + ".txt")).c_str(), "wb");
+      std::fputs("1000", file);
+      std::fclose(file);
+    }
+    std::FILE* history = std::fopen((path / "HighWater" / "HighWater.csv").c_str(), "wb");
+    const std::string line(16 << 20, 'x');
+    std::fwrite(line.data(), 1, line.size(), history);
+    std::fclose(history);
+    return path;
+  }();
+  return data;
+}
+
+void StartUpLongLine(benchmark::State& state) {
+  Loaded& l = loaded();
+  const fs::path matchData = l.host.game.dataPath;
+  l.host.game.dataPath = longLineData();
+  CorvanMod::Plugin::CorvanModPlugin& plugin = l.plugin->plugin();
+  for (auto _ : state) {
+    plugin.onLoad();
+    l.host.dropHooks(1);
+    l.host.clearLog();
+  }
+  l.host.game.dataPath = matchData;
+}
+
+// Reading the files whole, and the one line once more as the log line that shows it.
+void StartUpLongLine_Baseline(benchmark::State& state) {
+  const fs::path folder = longLineData() / "HighWater";
+  std::vector<std::string> paths;
+  for (const char* name : kVarNames) paths.push_back((folder / (std::string(name) + ".txt")).string());
+  paths.push_back((folder / "HighWater.csv").string());
+  std::vector<char> buffer(1 << 16);
+  for (auto _ : state) {
+    std::string line;
+    for (const std::string& path : paths) {
+      int fd = open(path.c_str(), O_RDONLY);
+      line.clear();
+      for (ssize_t got; (got = read(fd, buffer.data(), buffer.size())) > 0;) line.append(buffer.data(), got);
+      close(fd);
+    }
+    benchmark::DoNotOptimize(std::string("Recieved: ") + line);
   }
 }
 
@@ -252,12 +325,17 @@ BENCHMARK(SettingsFrame);
 BENCHMARK(SettingsFrame_Baseline);
 BENCHMARK(StartUp);
 BENCHMARK(StartUp_Baseline);
+BENCHMARK(StartUpLongLine);
+BENCHMARK(StartUpLongLine_Baseline);
 
 int main(int argc, char** argv) {
   std::vector<char*> arguments(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=5";
+  std::string repetitions = "--benchmark_repetitions=15";
   std::string aggregates = "--benchmark_report_aggregates_only=true";
+  // Warmed up first, so that the first figure does not pay for caches and clocks settling.
+  std::string warmup = "--benchmark_min_warmup_time=0.3";
   arguments.push_back(repetitions.data());
+  arguments.push_back(warmup.data());
   arguments.push_back(aggregates.data());
   int count = static_cast<int>(arguments.size());
   benchmark::Initialize(&count, arguments.data());
@@ -275,6 +353,7 @@ int main(int argc, char** argv) {
       {"EventNewPeak", "event with a new peak (value file and history row)", 1.5},
       {"SettingsFrame", "one settings frame with the panel", 1.2},
       {"StartUp", "start-up on the load path, all files present", 1.5},
+      {"StartUpLongLine", "start-up, a 16 MB history without a line end", 3.0},
   };
   std::printf("\n%-52s %12s %12s %7s %7s\n", "figure", "HighWater", "baseline", "ratio", "target");
   bool allMet = true;
@@ -289,5 +368,6 @@ int main(int argc, char** argv) {
   }
   benchmark::Shutdown();
   fs::remove_all(seasonData());
+  fs::remove_all(longLineData());
   return allMet ? 0 : 1;
 }
