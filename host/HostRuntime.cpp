@@ -34,10 +34,13 @@ HostVariable::HostVariable(HostRuntime& host, std::string name, std::string defa
   assign(initial);
 }
 
-void HostVariable::assign(float value) {
+bool HostVariable::assign(float value) {
+  // A bounded variable holds only values within its bounds; no bound can place a NaN.
+  if ((hasMin_ || hasMax_) && std::isnan(value)) return false;
   if (hasMin_ && value < min_) value = min_;
   if (hasMax_ && value > max_) value = max_;
   value_ = value;
+  return true;
 }
 
 int HostVariable::getIntValue() {

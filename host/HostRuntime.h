@@ -29,7 +29,9 @@ class HostVariable final : public CVarHost {
   const std::string& description() const { return description_; }
   const std::string& defaultText() const { return defaultText_; }
   float value() const { return value_; }
-  void assign(float value);
+  // Sets the value clamped into the bounds; false, keeping the value, for a NaN that a bounded
+  // variable cannot hold.
+  bool assign(float value);
   bool hasMin() const { return hasMin_; }
   bool hasMax() const { return hasMax_; }
   float min() const { return min_; }

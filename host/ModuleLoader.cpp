@@ -99,9 +99,6 @@ std::string descriptorProblem(const DescriptorFields& fields) {
   if (fields.typeName == nullptr) return "descriptor has no type name";
   if (fields.title == nullptr) return "descriptor has no title";
   if (fields.versionText == nullptr) return "descriptor has no version";
-  if (std::strcmp(fields.typeName, "HighWater") != 0) {
-    return std::string("descriptor names plug-in type \"") + fields.typeName + "\", expected \"HighWater\"";
-  }
   return {};
 }
 
@@ -115,12 +112,32 @@ LoadedPlugin::LoadedPlugin(HostRuntime& host, const fs::path& modulePath, Plugin
   if (std::string problem = descriptorProblem(descriptor_); !problem.empty()) {
     throw ModuleError("module " + pathText(modulePath) + " refused: " + problem);
   }
-  auto create = reinterpret_cast<CreateEntry>(descriptor_.createEntry);
-  share_ = *create();
+  const auto release = reinterpret_cast<ReleaseEntry>(descriptor_.releaseEntry);
+  std::shared_ptr<CorvanModPlugin>* handle = reinterpret_cast<CreateEntry>(descriptor_.createEntry)();
+  if (handle == nullptr || *handle == nullptr) {
+    release();
+    throw ModuleError("module " + pathText(modulePath) + " refused: its create entry returned " +
+                      (handle == nullptr ? "no handle" : "an empty handle"));
+  }
+  share_ = *handle;
   share_->console = host_.makeConsole();
   share_->game = host_.makeGame(id_);
-  share_->onLoad();
+  try {
+    share_->onLoad();
+  } catch (const std::exception& error) {
+    refuseAfterLoad(modulePath, std::string("onLoad failed: ") + error.what());
+  } catch (...) {
+    refuseAfterLoad(modulePath, "onLoad failed");
+  }
   settings_ = dynamic_cast<PluginSettingsWindow*>(share_.get());
+}
+
+void LoadedPlugin::refuseAfterLoad(const fs::path& modulePath, const std::string& problem) {
+  // Whatever the plug-in set up before it failed must not outlive it.
+  host_.dropHooks(id_);
+  share_.reset();
+  reinterpret_cast<ReleaseEntry>(descriptor_.releaseEntry)();
+  throw ModuleError("module " + pathText(modulePath) + " refused: " + problem);
 }
 
 LoadedPlugin::~LoadedPlugin() {

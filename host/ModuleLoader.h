@@ -52,7 +52,9 @@ std::string descriptorProblem(const DescriptorFields& fields);
 class LoadedPlugin {
  public:
   // Opens the module, checks its descriptor, creates the plug-in, hands it its host handles and
-  // calls onLoad. Throws ModuleError naming the module and what is wrong.
+  // calls onLoad. Throws ModuleError naming the module and what is wrong: a module it cannot
+  // open, a descriptor it refuses, a create entry that gives no plug-in, an onLoad that throws
+  // (whose hooks are dropped again).
   LoadedPlugin(HostRuntime& host, const std::filesystem::path& modulePath, PluginId id);
   LoadedPlugin(const LoadedPlugin&) = delete;
   LoadedPlugin& operator=(const LoadedPlugin&) = delete;
@@ -66,6 +68,8 @@ class LoadedPlugin {
   const DescriptorFields& descriptor() const { return descriptor_; }
 
  private:
+  [[noreturn]] void refuseAfterLoad(const std::filesystem::path& modulePath, const std::string& problem);
+
   HostRuntime& host_;
   PluginId id_;
   SharedLibrary library_;

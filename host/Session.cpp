@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include <charconv>
+#include <iostream>
 #include <limits>
 
 namespace {
@@ -198,7 +199,10 @@ void Session::execute(const Command& command) {
       host_.deliverEvent(command.name);
       break;
     case CommandKind::set:
-      variable(command).assign(command.value);
+      if (!variable(command).assign(command.value)) {
+        std::cerr << "corvanhost: line " << command.line << ": " << command.name
+                  << " is bounded and cannot hold nan; it keeps " << floatText(variable(command).value()) << '\n';
+      }
       break;
     case CommandKind::show:
       out_ << command.name << '=' << floatText(variable(command).value()) << '\n';

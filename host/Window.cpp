@@ -44,12 +44,12 @@ void saveScreenshot(const std::filesystem::path& path, int width, int height) {
 // GLFW set up and torn down with the window.
 class GlfwWindow {
  public:
-  GlfwWindow() {
+  explicit GlfwWindow(const std::string& title) {
     if (!glfwInit()) throw std::runtime_error("cannot open a window: no display");
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-    window_ = glfwCreateWindow(kWidth, kHeight, "corvanhost - HighWater settings", nullptr, nullptr);
+    window_ = glfwCreateWindow(kWidth, kHeight, title.c_str(), nullptr, nullptr);
     if (window_ == nullptr) {
       glfwTerminate();
       throw std::runtime_error("cannot open a window with OpenGL 3");
@@ -72,7 +72,8 @@ class GlfwWindow {
 }  // namespace
 
 void runWindow(HostRuntime& host, CorvanMod::Plugin::PluginSettingsWindow& settings, const WindowOptions& options) {
-  GlfwWindow window;
+  const std::string title = settings.SettingsName();
+  GlfwWindow window("corvanhost - " + title + " settings");
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGuiContext* context = ImGui::CreateContext();
   ImGui::SetCurrentContext(context);
@@ -80,7 +81,6 @@ void runWindow(HostRuntime& host, CorvanMod::Plugin::PluginSettingsWindow& setti
   ImGui_ImplGlfw_InitForOpenGL(window.get(), true);
   ImGui_ImplOpenGL3_Init("#version 130");
   settings.AttachUiContext(reinterpret_cast<uintptr_t>(context));
-  const std::string title = settings.SettingsName();
 
   bool saved = !options.screenshot;
   // A few frames first, so that every window has settled its size and position.

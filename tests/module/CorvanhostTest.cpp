@@ -139,14 +139,39 @@ TEST(Corvanhost, BadOptionsAreRefused) {
 TEST(Corvanhost, AModuleItCannotLoadExitsWithOne) {
   TempDir scratch;
   writeBytes(scratch.path() / "text.so", "not a module");
-  for (const fs::path& module :
-       {scratch.path() / "missing.so", scratch.path() / "text.so", fs::path(FIXTURE_NO_EXPORTS),
-        fs::path(FIXTURE_REVISION_94), fs::path(FIXTURE_KIND_2)}) {
+  for (const fs::path& module : {scratch.path() / "missing.so", scratch.path() / "text.so",
+                                 fs::path(FIXTURE_NO_EXPORTS), fs::path(FIXTURE_REVISION_94), fs::path(FIXTURE_KIND_2),
+                                 fs::path(FIXTURE_NO_HANDLE), fs::path(FIXTURE_EMPTY_HANDLE)}) {
     ProcessResult run = corvanhost(scratch, data(scratch.path()) + Arguments{"--module", text(module)}, "load\n");
     EXPECT_EQ(run.exitCode, 1) << module;
     EXPECT_NE(run.err.find(text(module)), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
   }
+}
+
+TEST(Corvanhost, ABoundedVariableRefusesNan) {
+  TempDir scratch;
+  ProcessResult run = corvanhost(scratch, data(scratch.path()),
+                                 "load\nset standardMMR 1234\nset standardMMR nan\nshow standardMMR\n"
+                                 "set standardMMR inf\nshow standardMMR\nset standardMMR -inf\nshow standardMMR\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(run.out.ends_with("standardMMR=1234\nstandardMMR=10000\nstandardMMR=0\n")) << run.out;
+  EXPECT_NE(run.err.find("line 3: standardMMR is bounded and cannot hold nan; it keeps 1234"), std::string::npos)
+      << run.err;
+}
+
+TEST(Corvanhost, RunsAnyPlugInAndRefusesOneWhoseStartUpFails) {
+  TempDir scratch;
+  const std::string script = "load\nevent \"Function Echo.Ping\"\nunload\n";
+  ProcessResult echo = corvanhost(scratch, data(scratch.path()) + Arguments{"--module", FIXTURE_ECHO}, script);
+  EXPECT_EQ(echo.exitCode, 0) << echo.err;
+  EXPECT_EQ(echo.out, "Echo loaded\nEcho heard Function Echo.Ping\n");
+  ProcessResult failing =
+      corvanhost(scratch, data(scratch.path()) + Arguments{"--module", FIXTURE_THROWING_LOAD}, script);
+  EXPECT_EQ(failing.exitCode, 1);
+  EXPECT_NE(failing.err.find(text(fs::path(FIXTURE_THROWING_LOAD)) + " refused: onLoad failed: Echo cannot start"),
+            std::string::npos)
+      << failing.err;
 }
 
 TEST(Corvanhost, WithoutDataItMakesAndNamesAFreshFolder) {

@@ -153,7 +153,7 @@ TEST(Module, LoadingRunsTheWholeStartUpAndUnloadingDropsTheHooks) {
   EXPECT_EQ(host.logLines()[firstRun + 1], "HighWater directory found!");
 }
 
-TEST(Module, TheLoaderRefusesWhatIsNoHighWaterModule) {
+TEST(Module, TheLoaderRefusesWhatIsNoPlugInModule) {
   TempDir dir;
   writeBytes(dir.path() / "notes.so", "plain text, not a module");
   struct Case {
@@ -166,6 +166,8 @@ TEST(Module, TheLoaderRefusesWhatIsNoHighWaterModule) {
       {FIXTURE_NO_EXPORTS, "exports no descriptor \"exports\""},
       {FIXTURE_REVISION_94, "descriptor revision 94, this host takes revision 95"},
       {FIXTURE_KIND_2, "descriptor kind 2, this host takes kind 1"},
+      {FIXTURE_NO_HANDLE, "its create entry returned no handle"},
+      {FIXTURE_EMPTY_HANDLE, "its create entry returned an empty handle"},
   };
   for (const Case& c : cases) {
     HostRuntime host;
@@ -181,9 +183,33 @@ TEST(Module, TheLoaderRefusesWhatIsNoHighWaterModule) {
   }
 }
 
+TEST(Module, APlugInWhoseStartUpThrowsIsRefusedWithItsHooks) {
+  HostRuntime host;
+  try {
+    LoadedPlugin loaded(host, FIXTURE_THROWING_LOAD, 3);
+    ADD_FAILURE() << "loaded";
+  } catch (const ModuleError& error) {
+    EXPECT_NE(std::string(error.what()).find("refused: onLoad failed: Echo cannot start"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_TRUE(host.hookOwners("Function Echo.Ping").empty());
+  host.deliverEvent("Function Echo.Ping");
+  EXPECT_EQ(host.logLines(), std::vector<std::string>{"Echo loaded"});
+}
+
+TEST(Module, AnyPlugInBuiltAgainstTheInterfaceLoads) {
+  HostRuntime host;
+  {
+    LoadedPlugin loaded(host, FIXTURE_ECHO, 4);
+    EXPECT_STREQ(loaded.descriptor().typeName, "Echo");
+    EXPECT_EQ(loaded.settings(), nullptr);
+    host.deliverEvent("Function Echo.Ping");
+  }
+  EXPECT_EQ(host.logLines(), (std::vector<std::string>{"Echo loaded", "Echo heard Function Echo.Ping"}));
+}
+
 TEST(Module, DescriptorChecks) {
   static const char text[] = "x";
-  static const char otherType[] = "Other";
   DescriptorFields good{95, text, "HighWater", text, text, 1, const_cast<char*>(text), const_cast<char*>(text)};
   EXPECT_EQ(descriptorProblem(good), "");
   const std::pair<void (*)(DescriptorFields&), const char*> cases[] = {
@@ -195,8 +221,6 @@ TEST(Module, DescriptorChecks) {
       {[](DescriptorFields& f) { f.typeName = nullptr; }, "descriptor has no type name"},
       {[](DescriptorFields& f) { f.title = nullptr; }, "descriptor has no title"},
       {[](DescriptorFields& f) { f.versionText = nullptr; }, "descriptor has no version"},
-      {[](DescriptorFields& f) { f.typeName = otherType; },
-       "descriptor names plug-in type \"Other\", expected \"HighWater\""},
   };
   for (const auto& [spoil, problem] : cases) {
     DescriptorFields fields = good;

@@ -22,6 +22,11 @@ TEST(HostVariables, SetValuesAreClampedAndIntegerReadsTruncate) {
   EXPECT_EQ(peak.getIntValue(), 0);
   peak.setValue(2000000000);
   EXPECT_EQ(peak.getIntValue(), 10000);
+  // No bound can place a value that is not a number: it is refused, the value stays.
+  peak.setValue(NAN);
+  EXPECT_EQ(peak.getFloatValue(), 10000.0f);
+  EXPECT_FALSE(host.findVariable("peak")->assign(-NAN));
+  EXPECT_EQ(host.findVariable("peak")->value(), 10000.0f);
 }
 
 TEST(HostVariables, UnboundedVariablesTruncateTowardZero) {
