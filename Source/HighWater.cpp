@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "FileStore.h"
+#include "Version.h"
 
 namespace fs = std::filesystem;
 using CorvanMod::Plugin::CorvanModPlugin;
@@ -298,7 +299,7 @@ void HighWater::saveModeFile(float value, std::string variableName) {
 }
 
 void HighWater::appendHistoryRow(std::string mode, float rating, SkillRank rank) {
-  std::string line = formatHistoryRow(mode, rating, rank, formatHistoryDate(std::time(nullptr)));
+  std::string line = formatHistoryRow(mode, rating, rank, formatHistoryDate(now()));
   line += "\r\n";
   if (!filestore::appendWhole(historyFilePath(game->GetCorvanModPath()), line)) {
     console->log("Failed to update HighWater.csv");
@@ -417,7 +418,13 @@ std::shared_ptr<CorvanModPlugin>* getPlugin() {
 void deleteMe() { gInstance.reset(); }
 
 CorvanMod::Plugin::PluginDescriptor exports = {
-    CorvanMod::Plugin::kPluginRevision, __FILE__,   "HighWater", "Track Peak MMR across various game-modes", "1.0.0.57",
-    CorvanMod::Plugin::kPluginKind,     &getPlugin, &deleteMe,
+    CorvanMod::Plugin::kPluginRevision,
+    __FILE__,
+    "HighWater",
+    "Track Peak MMR across various game-modes",
+    HIGHWATER_VERSION,
+    CorvanMod::Plugin::kPluginKind,
+    &getPlugin,
+    &deleteMe,
 };
 }

@@ -99,6 +99,10 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
 
   std::array<std::string, kModeCount> modeVarNames;
 
+  // The clock history rows take their date from; tests fix it.
+  using Clock = std::time_t (*)();
+  Clock now = [] { return std::time(nullptr); };
+
  private:
   void createDefaultFiles(const std::filesystem::path& hostDataPath);
   void loadSavedPeaks(const std::filesystem::path& hostDataPath);

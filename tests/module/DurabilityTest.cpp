@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Expected.h"
 #include "Process.h"
 #include "TestFiles.h"
 
@@ -18,14 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kHeader = "GameMode,PeakMMR,Rank,DateAchieved";
-
-struct Mode {
-  const char* varName;
-  int playlist;
-};
-const Mode kModes[] = {{"duelMMR", 10},     {"doublesMMR", 11}, {"standardMMR", 13}, {"rumbleMMR", 28},
-                       {"dropshotMMR", 29}, {"snowdayMMR", 30}, {"hoopsMMR", 27}};
+using expected::kModes;
+using expected::Mode;
+const std::string& kHeader = expected::kHistoryHeader;
 
 // The system calls through which the plug-in reaches its files.
 const char* const kFileCalls =

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "Expected.h"
 #include "ModuleLoader.h"
 #include "TestFiles.h"
 
@@ -16,10 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kHeader = "GameMode,PeakMMR,Rank,DateAchieved\r\n";
-const std::string kHistory = kHeader + "Duel,1100,Champion I Div 1,01/12/2026\r\n";
-const char* const kRowOrder[] = {"duelMMR",     "doublesMMR", "standardMMR", "rumbleMMR",
-                                 "dropshotMMR", "snowdayMMR", "hoopsMMR"};
+using expected::kRowOrder;
+const std::string kHistory = expected::kHeaderLine + "Duel,1100,Champion I Div 1,01/12/2026\r\n";
 
 // A duel match that beats the stored 1100 with 1500.
 const std::string kNewDuelPeak =
@@ -252,7 +251,7 @@ TEST_F(Faults, AValueFileReplacedMidSession) {
   host.game.ranks[10] = SkillRank{16, 0, 20};
   auto peak = [&](float rating) {
     host.game.ratings[10] = rating;
-    host.deliverEvent("Function TAGame.GameEvent_Soccar_TA.EventMatchEnded");
+    host.deliverEvent(expected::kMatchEndedEvent);
   };
 
   // Another program rewrites the file while the game runs: the next peak replaces it whole.

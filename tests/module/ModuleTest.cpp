@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Expected.h"
 #include "ModuleLoader.h"
 #include "TestFiles.h"
 
@@ -15,8 +16,8 @@ namespace {
 
 using PluginHandle = std::shared_ptr<CorvanModPlugin>;
 
-const std::string kCountdownEvent = "Function GameEvent_TA.Countdown.BeginState";
-const std::string kMatchEndedEvent = "Function TAGame.GameEvent_Soccar_TA.EventMatchEnded";
+using expected::kCountdownEvent;
+using expected::kMatchEndedEvent;
 
 // The module opened by hand, with its two entry points.
 struct RawModule {
@@ -88,8 +89,7 @@ TEST(Module, GetPluginAfterDeleteMeMakesAFreshInstance) {
   (*handle)->console = host.makeConsole();
   (*handle)->game = host.makeGame(1);
   (*handle)->onLoad();
-  const auto& log = host.logLines();
-  EXPECT_EQ(std::vector<std::string>(log.begin() + 3, log.begin() + 10),
+  EXPECT_EQ(expected::section(host.logLines(), "Created file: duelMMR.txt", "Created file: HighWater.csv"),
             (std::vector<std::string>{"Created file: duelMMR.txt", "Created file: doublesMMR.txt",
                                       "Created file: standardMMR.txt", "Created file: rumbleMMR.txt",
                                       "Created file: dropshotMMR.txt", "Created file: snowdayMMR.txt",

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "ModuleInHost.h"
 #include "ModuleLoader.h"
 #include "PanelDriver.h"
 #include "TestFiles.h"
@@ -14,20 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kRowOrder[] = {"duelMMR",     "doublesMMR", "standardMMR", "rumbleMMR",
-                                 "dropshotMMR", "snowdayMMR", "hoopsMMR"};
+using expected::kRowOrder;
 
-// A host whose data path is a fresh folder, ready before the plug-in loads.
-struct HostWithData {
-  HostWithData() { host.game.dataPath = data.path(); }
-  TempDir data;
-  HostRuntime host;
-};
-
-class Panel : public ::testing::Test, protected HostWithData {
+class Panel : public ::testing::Test, protected ModuleInHost {
  protected:
-  fs::path file(const std::string& name) const { return data.path() / "HighWater" / (name + ".txt"); }
-
   // The host calls a step made, keeping only those that touch variables or files.
   std::vector<std::string> traceOf(const std::function<void()>& step) {
     host.startTrace();
@@ -41,11 +32,10 @@ class Panel : public ::testing::Test, protected HostWithData {
   std::map<std::string, std::string> allFiles() const {
     std::map<std::string, std::string> files;
     for (const char* name : kRowOrder) files[name] = readBytes(file(name));
-    files["HighWater.csv"] = readBytes(data.path() / "HighWater" / "HighWater.csv");
+    files["HighWater.csv"] = readBytes(history());
     return files;
   }
 
-  LoadedPlugin plugin{host, HIGHWATER_MODULE, 1};
   PanelDriver panel{*plugin.settings()};
 };
 
@@ -135,7 +125,7 @@ TEST_F(Panel, APeakChangedElsewhereShowsOnTheNextFrame) {
   host.game.playlist = 10;
   host.game.ratings[10] = 1333.3f;
   host.game.ranks[10] = SkillRank{16, 0, 20};
-  host.deliverEvent("Function TAGame.GameEvent_Soccar_TA.EventMatchEnded");
+  host.deliverEvent(expected::kMatchEndedEvent);
   EXPECT_EQ(panel.draw()[3], "{ 1333 } 1v1");
   host.findVariable("duelMMR")->assign(42.0f);
   EXPECT_EQ(panel.draw()[3], "{ 42 } 1v1");

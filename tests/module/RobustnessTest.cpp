@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "ModuleInHost.h"
 #include "ModuleLoader.h"
 #include "TestFiles.h"
 
@@ -15,36 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kMatchEnded = "Function TAGame.GameEvent_Soccar_TA.EventMatchEnded";
-const char* const kCountdown = "Function GameEvent_TA.Countdown.BeginState";
+using expected::kModes;
+using expected::Mode;
+const std::string& kMatchEnded = expected::kMatchEndedEvent;
+const std::string& kCountdown = expected::kCountdownEvent;
 
-struct Mode {
-  int32_t playlist;
-  const char* varName;
-  const char* historyName;
-};
-const Mode kModes[] = {{10, "duelMMR", "Duel"},     {11, "doublesMMR", "Doubles"},   {13, "standardMMR", "Standard"},
-                       {28, "rumbleMMR", "Rumble"}, {29, "dropshotMMR", "Dropshot"}, {30, "snowdayMMR", "SnowDay"},
-                       {27, "hoopsMMR", "Hoops"}};
-
-struct LoadedHost {
-  LoadedHost() { host.game.dataPath = data.path(); }
-  TempDir data;
-  HostRuntime host;
-};
-
-class Robustness : public ::testing::Test, protected LoadedHost {
+class Robustness : public ::testing::Test, protected ModuleInHost {
  protected:
-  void report(int32_t playlist, float rating, SkillRank rank) {
-    host.game.online = true;
-    host.game.playlist = playlist;
-    host.game.ratings[playlist] = rating;
-    host.game.ranks[playlist] = rank;
-    host.deliverEvent(kMatchEnded);
-  }
-
-  fs::path folder() const { return data.path() / "HighWater"; }
-
   std::vector<std::string> historyRows() const {
     std::string text = readBytes(folder() / "HighWater.csv");
     std::vector<std::string> rows;
@@ -55,8 +33,6 @@ class Robustness : public ::testing::Test, protected LoadedHost {
     EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
     return rows;
   }
-
-  LoadedPlugin plugin{host, HIGHWATER_MODULE, 1};
 };
 
 TEST_F(Robustness, HostileReportsGiveWellFormedFilesOnly) {
@@ -105,7 +81,7 @@ TEST_F(Robustness, UnknownOrEmptyEventNamesReachNoPlugin) {
   host.game.online = true;
   host.startTrace();
   host.deliverEvent("");
-  host.deliverEvent("Function TAGame.GameEvent_Soccar_TA.EventMatchEnded ");
+  host.deliverEvent(expected::kMatchEndedEvent + " ");
   EXPECT_TRUE(host.takeTrace().empty());
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Expected.h"
 #include "HighWater.h"
 #include "HostRuntime.h"
 #include "TestFiles.h"
@@ -15,6 +16,7 @@ class PluginHarness {
     host.game.dataPath = dataDir.path();
     plugin->console = host.makeConsole();
     plugin->game = host.makeGame(1);
+    plugin->now = [] { return expected::kFixedNow; };
   }
 
   std::filesystem::path folder() const { return dataFolderOf(dataDir.path()); }

@@ -27,12 +27,12 @@ class PeakCheck : public ::testing::Test {
   void SetUp() override {
     h.registerVariables();
     fs::create_directory(h.folder());
-    writeBytes(h.historyFile(), "GameMode,PeakMMR,Rank,DateAchieved\r\n");
+    writeBytes(h.historyFile(), expected::kHeaderLine);
   }
 
   Trace check() {
     h.host.startTrace();
-    h.plugin->onGameEvent("Function TAGame.GameEvent_Soccar_TA.EventMatchEnded");
+    h.plugin->onGameEvent(expected::kMatchEndedEvent);
     return h.host.takeTrace();
   }
 
@@ -87,8 +87,8 @@ TEST_F(PeakCheck, RecordsOnlyARatingAboveTheStoredPeak) {
     if (c.records) {
       EXPECT_EQ(h.value("doublesMMR"), c.rating) << c.rating;
       EXPECT_EQ(readBytes(h.modeFile("doublesMMR")), std::to_string(wholeRating(c.rating)));
-      EXPECT_EQ(historyRows(), rowsBefore + "Doubles," + std::to_string(wholeRating(c.rating)) + ",Diamond II Div 3," +
-                                   formatHistoryDate(std::time(nullptr)) + "\r\n");
+      EXPECT_EQ(historyRows(),
+                rowsBefore + "Doubles," + std::to_string(wholeRating(c.rating)) + ",Diamond II Div 3,05/03/2021\r\n");
     } else {
       EXPECT_EQ(h.value("doublesMMR"), c.stored) << c.rating;
       EXPECT_EQ(readBytes(h.modeFile("doublesMMR")), "old");
@@ -103,16 +103,16 @@ TEST_F(PeakCheck, AFractionalPeakKeepsTheWholeNumberInTheFiles) {
   check();
   EXPECT_EQ(h.value("duelMMR"), 1500.7f);
   EXPECT_EQ(readBytes(h.modeFile("duelMMR")), "1500");
-  EXPECT_EQ(historyRows(), "Duel,1500,Champion III Div 1," + formatHistoryDate(std::time(nullptr)) + "\r\n");
+  EXPECT_EQ(historyRows(), "Duel,1500,Champion III Div 1,05/03/2021\r\n");
 }
 
 TEST_F(PeakCheck, BothEventsOfOneMatchRecordOnce) {
   h.plugin->onLoad();
   h.newLog();
   h.playing(27, 1234.5f, 11, 12, 3);
-  h.host.deliverEvent(kCountdownEvent);
-  h.host.deliverEvent(kMatchEndedEvent);
-  EXPECT_EQ(historyRows(), "Hoops,1234,Platinum III Div 4," + formatHistoryDate(std::time(nullptr)) + "\r\n");
+  h.host.deliverEvent(expected::kCountdownEvent);
+  h.host.deliverEvent(expected::kMatchEndedEvent);
+  EXPECT_EQ(historyRows(), "Hoops,1234,Platinum III Div 4,05/03/2021\r\n");
   EXPECT_TRUE(h.newLog().empty());
 }
 
@@ -122,7 +122,7 @@ TEST_F(PeakCheck, AnUnwritableValueFileStillRaisesThePeakAndAddsTheRow) {
   check();
   EXPECT_EQ(h.value("snowdayMMR"), 800.0f);
   EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to updated MMR in: snowdayMMR.txt"});
-  EXPECT_EQ(historyRows(), "SnowDay,800,Gold II Div 2," + formatHistoryDate(std::time(nullptr)) + "\r\n");
+  EXPECT_EQ(historyRows(), "SnowDay,800,Gold II Div 2,05/03/2021\r\n");
 }
 
 TEST_F(PeakCheck, RatingsOfAnySizeReachTheFilesSaturated) {
@@ -130,8 +130,7 @@ TEST_F(PeakCheck, RatingsOfAnySizeReachTheFilesSaturated) {
   check();
   EXPECT_EQ(h.value("rumbleMMR"), 10000.0f) << "the host bounds the variable";
   EXPECT_EQ(readBytes(h.modeFile("rumbleMMR")), "2147483647");
-  EXPECT_EQ(historyRows(),
-            "Rumble,2147483647,Supersonic Legend Div 1," + formatHistoryDate(std::time(nullptr)) + "\r\n");
+  EXPECT_EQ(historyRows(), "Rumble,2147483647,Supersonic Legend Div 1,05/03/2021\r\n");
 }
 
 }  // namespace

@@ -13,18 +13,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kHeaderLine = "GameMode,PeakMMR,Rank,DateAchieved\r\n";
-const std::string kMatchEnded = "Function TAGame.GameEvent_Soccar_TA.EventMatchEnded";
+using expected::kHeaderLine;
+const std::string& kMatchEnded = expected::kMatchEndedEvent;
 
 // A later run: the duel peak 1202 stored, the other modes empty, the history with its header.
 struct DuelScene {
   DuelScene() {
     h.registerVariables();
     fs::create_directory(h.folder());
-    for (const char* name :
-         {"duelMMR", "doublesMMR", "standardMMR", "rumbleMMR", "dropshotMMR", "snowdayMMR", "hoopsMMR"}) {
-      writeBytes(h.modeFile(name), "0");
-    }
+    for (const char* name : expected::kRowOrder) writeBytes(h.modeFile(name), "0");
     writeBytes(h.modeFile("duelMMR"), "1202");
     writeBytes(h.historyFile(), kHeaderLine);
   }
@@ -190,8 +187,13 @@ TEST_F(Recovery, WhatIsNoRegularFileIsNeverWaitedOn) {
     make(r.h.historyFile());
     r.h.plugin->loadOrCreateFiles();
     const std::vector<std::string> log = r.h.newLog();
-    EXPECT_EQ(log[3], "Failed to read MMR from: duelMMR.txt") << kind;
-    EXPECT_EQ(log[log.size() - 2], "Failed to read HighWater.csv") << kind;
+    EXPECT_EQ(
+        expected::section(log, "Attempting to pull mmr from: duelMMR.txt", "Attempting"),
+        (std::vector<std::string>{"Attempting to pull mmr from: duelMMR.txt", "Failed to read MMR from: duelMMR.txt"}))
+        << kind;
+    EXPECT_EQ(expected::section(log, "Failed to read HighWater.csv", "====="),
+              std::vector<std::string>{"Failed to read HighWater.csv"})
+        << kind;
     r.duelMatch(1100.0f);
     EXPECT_EQ(r.h.newLog(), std::vector<std::string>{"Failed to read MMR from: duelMMR.txt"}) << kind;
     // Appending a row to it fails at once as well.
@@ -223,9 +225,9 @@ TEST_F(Recovery, AOneLineHistoryOfAnyLengthIsLoggedWhole) {
   const std::string line(16 << 20, 'x');
   writeBytes(h.historyFile(), line);
   h.plugin->loadOrCreateFiles();
-  const std::vector<std::string> log = h.newLog();
-  ASSERT_EQ(log.size(), 21u);
-  EXPECT_TRUE(log[19] == "Recieved: " + line) << "the whole line, " << log[19].size() << " characters";
+  const std::vector<std::string> received = expected::section(h.newLog(), "Recieved: ", "=====");
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_TRUE(received[0] == "Recieved: " + line) << "the whole line, " << received[0].size() << " characters";
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ TEST(Registration, OnLoadAnnouncesHooksRegistersThenLoads) {
   std::vector<std::string> trace = h.host.takeTrace();
   const std::vector<std::string> start = {
       "log HighWater loaded!",
-      "HookEvent Function GameEvent_TA.Countdown.BeginState",
-      "HookEvent Function TAGame.GameEvent_Soccar_TA.EventMatchEnded",
+      "HookEvent " + expected::kCountdownEvent,
+      "HookEvent " + expected::kMatchEndedEvent,
       "registerCvar standardMMR",
       "registerCvar doublesMMR",
       "registerCvar duelMMR",
@@ -48,7 +48,7 @@ TEST(Registration, VariablesStartAtZeroWithinZeroAndTenThousand) {
 TEST(Registration, BothEventsLeadToThePeakCheck) {
   PluginHarness h;
   h.plugin->onLoad();
-  for (const char* event : {kCountdownEvent, kMatchEndedEvent}) {
+  for (const std::string& event : {expected::kCountdownEvent, expected::kMatchEndedEvent}) {
     EXPECT_EQ(h.host.hookOwners(event), std::vector<PluginId>{1});
     h.host.startTrace();
     h.host.deliverEvent(event);

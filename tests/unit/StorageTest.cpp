@@ -6,9 +6,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kHeaderLine = "GameMode,PeakMMR,Rank,DateAchieved\r\n";
-const char* const kRowOrder[] = {"duelMMR",     "doublesMMR", "standardMMR", "rumbleMMR",
-                                 "dropshotMMR", "snowdayMMR", "hoopsMMR"};
+using expected::kHeaderLine;
+using expected::kRowOrder;
 
 // A data folder holding every file, as a later run finds it.
 void writeAllFiles(PluginHarness& h, const std::string& history = kHeaderLine) {
@@ -75,9 +74,8 @@ TEST(AppendHistoryRow, AppendsRowsWithCrLfInOrder) {
   writeBytes(h.historyFile(), kHeaderLine);
   h.plugin->appendHistoryRow("Doubles", 987.6f, {17, 2, 40});
   h.plugin->appendHistoryRow("Hoops", 1601.2f, {21, 0, 12});
-  const std::string today = formatHistoryDate(std::time(nullptr));
-  EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine + "Doubles,987,Champion II Div 3," + today + "\r\n" +
-                                            "Hoops,1601, Grand Champion III Div 1," + today + "\r\n");
+  EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine + "Doubles,987,Champion II Div 3,05/03/2021\r\n" +
+                                            "Hoops,1601, Grand Champion III Div 1,05/03/2021\r\n");
   EXPECT_TRUE(h.newLog().empty());
 }
 
@@ -85,7 +83,7 @@ TEST(AppendHistoryRow, CreatesAMissingHistoryWithoutHeader) {
   PluginHarness h;
   fs::create_directory(h.folder());
   h.plugin->appendHistoryRow("Duel", 800.0f, {9, 3, 10});
-  EXPECT_EQ(readBytes(h.historyFile()), "Duel,800,Gold III Div 4," + formatHistoryDate(std::time(nullptr)) + "\r\n");
+  EXPECT_EQ(readBytes(h.historyFile()), "Duel,800,Gold III Div 4,05/03/2021\r\n");
 }
 
 TEST(AppendHistoryRow, FailuresAreLogged) {
@@ -198,9 +196,11 @@ TEST(LoadOrCreate, ValueFilesAreReadByTheReadingRule) {
     writeBytes(h.modeFile("standardMMR"), c.content);
     h.plugin->loadOrCreateFiles();
     std::vector<std::string> log = h.newLog();
-    ASSERT_EQ(log.size(), 19u);
-    EXPECT_EQ(log[6], "Attempting to pull mmr from: standardMMR.txt");
-    EXPECT_EQ(log[7], std::string("MMR value found: ") + c.found) << '"' << c.content << '"';
+    EXPECT_EQ(log.size(), 19u);
+    EXPECT_EQ(expected::section(log, "Attempting to pull mmr from: standardMMR.txt", "Attempting"),
+              (std::vector<std::string>{"Attempting to pull mmr from: standardMMR.txt",
+                                        std::string("MMR value found: ") + c.found}))
+        << '"' << c.content << '"';
     EXPECT_EQ(h.value("standardMMR"), c.variable) << '"' << c.content << '"';
     EXPECT_EQ(readBytes(h.modeFile("standardMMR")), c.content) << "the pass never rewrites a file it read";
   }
@@ -217,8 +217,8 @@ TEST(LoadOrCreate, MissingFilesAreCreatedWithTheCurrentValue) {
   const std::vector<std::string> rumble = {"Attempting to pull mmr from: rumbleMMR.txt",
                                            "rumbleMMR.txt doesn't exist - Creating it now!",
                                            "Created file: rumbleMMR.txt"};
-  EXPECT_EQ(std::vector<std::string>(log.begin() + 8, log.begin() + 11), rumble);
-  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+  EXPECT_EQ(expected::section(log, "Attempting to pull mmr from: rumbleMMR.txt", "Attempting"), rumble);
+  EXPECT_EQ(expected::section(log, "HighWater.csv doesn't exist - Creating it now!", "Nothing"),
             (std::vector<std::string>{"HighWater.csv doesn't exist - Creating it now!", "Created file: HighWater.csv",
                                       "===== Loading saved MMR END ====="}));
   EXPECT_EQ(readBytes(h.modeFile("rumbleMMR")), "0");
@@ -228,7 +228,7 @@ TEST(LoadOrCreate, MissingFilesAreCreatedWithTheCurrentValue) {
 }
 
 TEST(LoadOrCreate, HistoryHeaderCheck) {
-  const std::string header = "GameMode,PeakMMR,Rank,DateAchieved";
+  const std::string header = expected::kHistoryHeader;
   const std::vector<std::string> passed = {"HighWater.csv found! Validating structure...",
                                            "HighWater.csv successfully validated!"};
   auto failed = [](const std::string& received) {
@@ -252,7 +252,8 @@ TEST(LoadOrCreate, HistoryHeaderCheck) {
     writeAllFiles(h, content);
     h.plugin->loadOrCreateFiles();
     std::vector<std::string> log = h.newLog();
-    EXPECT_EQ(std::vector<std::string>(log.begin() + 16, log.end() - 1), lines) << '"' << content << '"';
+    EXPECT_EQ(expected::section(log, "HighWater.csv found! Validating structure...", "====="), lines)
+        << '"' << content << '"';
     EXPECT_EQ(readBytes(h.historyFile()), content) << "a failed check leaves the file as it is";
   }
 }
@@ -293,9 +294,9 @@ TEST(LoadOrCreate, AnUnreadableValueFileIsNeverEmptied) {
   writeBytes(h.modeFile("duelMMR") / "keep", "inside");
   h.plugin->loadOrCreateFiles();
   std::vector<std::string> log = h.newLog();
-  EXPECT_EQ(log[2], "Attempting to pull mmr from: duelMMR.txt");
-  EXPECT_EQ(log[3], "Failed to read MMR from: duelMMR.txt");
-  EXPECT_EQ(log[4], "Attempting to pull mmr from: doublesMMR.txt");
+  EXPECT_EQ(
+      expected::section(log, "Attempting to pull mmr from: duelMMR.txt", "Attempting"),
+      (std::vector<std::string>{"Attempting to pull mmr from: duelMMR.txt", "Failed to read MMR from: duelMMR.txt"}));
   EXPECT_EQ(log.size(), 19u);
   EXPECT_EQ(h.value("duelMMR"), 0.0f);
   EXPECT_EQ(h.value("doublesMMR"), 1200.0f);
@@ -311,7 +312,7 @@ TEST(LoadOrCreate, AnUnreadableHistoryIsNeverRecreated) {
   writeBytes(h.historyFile() / "keep", "rows");
   h.plugin->loadOrCreateFiles();
   std::vector<std::string> log = h.newLog();
-  EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+  EXPECT_EQ(expected::section(log, "Failed to read HighWater.csv", "Nothing"),
             (std::vector<std::string>{"Failed to read HighWater.csv", "===== Loading saved MMR END ====="}));
   EXPECT_EQ(readBytes(h.historyFile() / "keep"), "rows");
 }

@@ -28,8 +28,7 @@ TEST(WindowsPaths, ADataPathWithNonAsciiFoldersWorksEndToEnd) {
   h.host.deliverEvent(kMatchEndedEvent);
   EXPECT_EQ(readBytes(dataPath / L"HighWater" / L"doublesMMR.txt"), "1234");
   const std::string history = readBytes(dataPath / L"HighWater" / L"HighWater.csv");
-  EXPECT_EQ(history, "GameMode,PeakMMR,Rank,DateAchieved\r\nDoubles,1234,Diamond II Div 2," +
-                         formatHistoryDate(std::time(nullptr)) + "\r\n");
+  EXPECT_EQ(history, "GameMode,PeakMMR,Rank,DateAchieved\r\nDoubles,1234,Diamond II Div 2,05/03/2021\r\n");
 
   // A later start finds the folder and restores the peak from it.
   PluginHarness again;
