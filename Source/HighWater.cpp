@@ -1,3 +1,14 @@
+// HighWater: the plug-in's flow. The platform's file calls live in FileStore.cpp, the settings
+// panel in SettingsPanel.cpp.
+//
+// Sections, in order:
+//   Tracked modes          the seven rows and the three orders in which they are walked
+//   Numbers, titles, rows  whole ratings, rank titles, the value-file reading rule, history rows
+//   Paths                  where the files live below the host data path
+//   Texts and rules        every log line and the match rule, exactly as hosts and players see them
+//   The plug-in            start-up registration, the peak check, value files, history rows,
+//                          the start-up load-or-create pass, and the unread and pending peaks
+//   Entry points           gInstance, getPlugin, deleteMe and the descriptor `exports`
 #define CORVANMOD_PLUGIN_BASE_IMPLEMENTATION
 #include "HighWater.h"
 
@@ -70,7 +81,7 @@ const TrackedMode* findModeByPlaylist(int32_t playlistId) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Numbers, titles and rows
+// Numbers, titles, rows
 
 int32_t wholeRating(float rating) {
   if (std::isnan(rating)) return 0;
@@ -81,6 +92,7 @@ int32_t wholeRating(float rating) {
 }
 
 std::string rankTitle(int32_t tier) {
+  // Tier 21's title begins with a space, as the history rows have always shown it.
   static const char* const titles[] = {
       "Unranked",          "Bronze I",
       "Bronze II",         "Bronze III",
@@ -225,6 +237,45 @@ filestore::ReadOutcome readHistoryHead(const fs::path& path, std::string& head) 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// Texts and rules
+//
+// Correct as they stand: hosts' logs, players' tools and the tests match these byte for byte.
+// "Failed to updated MMR in: " and "Recieved: " are spelt so on purpose, and so is the leading
+// space of tier 21's title in rankTitle. The lines that begin with "Failed to read", and
+// "Failed to create HighWater directory: ", report faults the plug-in refuses to hide.
+
+namespace {
+
+constexpr const char* kLoadedLine = "HighWater loaded!";
+constexpr const char* kFolderFound = "HighWater directory found!";
+constexpr const char* kLoadStart = "===== Loading saved MMR START =====";
+constexpr const char* kLoadEnd = "===== Loading saved MMR END =====";
+constexpr const char* kFolderCreated = "HighWater directory created!";
+constexpr const char* kCreateStart = "===== Create default files START =====";
+constexpr const char* kCreateEnd = "===== Create default files END =====";
+constexpr const char* kPulling = "Attempting to pull mmr from: ";
+constexpr const char* kValueFound = "MMR value found: ";
+constexpr const char* kCreatingIt = ".txt doesn't exist - Creating it now!";
+constexpr const char* kCreatedFile = "Created file: ";
+constexpr const char* kHistoryFound = "HighWater.csv found! Validating structure...";
+constexpr const char* kHistoryValid = "HighWater.csv successfully validated!";
+constexpr const char* kHistoryInvalid = "HighWater.csv failed validation!";
+constexpr const char* kExpected = "Expected: ";
+constexpr const char* kReceived = "Recieved: ";
+constexpr const char* kCreatingHistory = "HighWater.csv doesn't exist - Creating it now!";
+constexpr const char* kHistoryCreated = "Created file: HighWater.csv";
+constexpr const char* kValueNotSaved = "Failed to updated MMR in: ";
+constexpr const char* kRowNotSaved = "Failed to update HighWater.csv";
+constexpr const char* kValueNotRead = "Failed to read MMR from: ";
+constexpr const char* kHistoryNotRead = "Failed to read HighWater.csv";
+constexpr const char* kFolderNotMade = "Failed to create HighWater directory: ";
+
+// A rating counts only once the player has this many matches in the playlist.
+constexpr int32_t kMinimumMatches = 10;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
 // The plug-in
 
 HighWater::HighWater() {
@@ -232,7 +283,7 @@ HighWater::HighWater() {
 }
 
 void HighWater::onLoad() {
-  console->log("HighWater loaded!");
+  console->log(kLoadedLine);
   game->HookEvent(kCountdownEvent, [this](std::string eventName) { onGameEvent(std::move(eventName)); });
   game->HookEvent(kMatchEndedEvent, [this](std::string eventName) { onGameEvent(std::move(eventName)); });
   for (const TrackedMode* mode : modesInRegistrationOrder()) {
@@ -252,9 +303,11 @@ void HighWater::onGameEvent(std::string /*eventName*/) {
   if (!game->IsInOnlineGame()) return;
   MMRWrapper mmr = game->GetMMRWrapper();
   const int32_t playlistId = mmr.GetCurrentPlaylist();
+  // A fresh identity for each query, as the host interface asks; the order of these calls is
+  // part of what the plug-in promises its host.
   const float rating = mmr.GetPlayerMMR(game->GetUniqueID(), playlistId);
   const SkillRank rank = mmr.GetPlayerRank(game->GetUniqueID(), playlistId);
-  if (rank.matchCount > 9) recordPeak(playlistId, rating, rank);
+  if (rank.matchCount >= kMinimumMatches) recordPeak(playlistId, rating, rank);
 }
 
 void HighWater::recordPeak(int32_t playlistId, float rating, SkillRank rank) {
@@ -263,9 +316,10 @@ void HighWater::recordPeak(int32_t playlistId, float rating, SkillRank rank) {
   // A stored peak we could not read must not be beaten by a lower rating: until it is read,
   // this mode records nothing.
   if (unreadModes_[rowIndex(*mode)] && !restoreUnreadPeak(*mode)) {
-    console->log("Failed to read MMR from: " + std::string(mode->varName) + ".txt");
+    console->log(kValueNotRead + std::string(mode->varName) + ".txt");
     return;
   }
+  // The variable is fetched afresh for each use, never held: the host may replace it between.
   const float stored = console->getCvar(mode->varName).getFloatValue();
   // Written so that a rating or a stored value that is not a number is never a new peak.
   if (!(rating > stored)) {
@@ -290,7 +344,7 @@ bool HighWater::restoreUnreadPeak(const TrackedMode& mode) {
 void HighWater::saveModeFile(float value, std::string variableName) {
   const bool saved =
       filestore::replaceFile(modeFilePath(game->GetCorvanModPath(), variableName), std::to_string(wholeRating(value)));
-  if (!saved) console->log("Failed to updated MMR in: " + variableName + ".txt");
+  if (!saved) console->log(kValueNotSaved + variableName + ".txt");
   if (const TrackedMode* mode = findModeByVarName(variableName)) {
     // What was just written, or is still to be written, is the mode's stored peak from now on.
     unreadModes_[rowIndex(*mode)] = false;
@@ -302,7 +356,7 @@ void HighWater::appendHistoryRow(std::string mode, float rating, SkillRank rank)
   std::string line = formatHistoryRow(mode, rating, rank, formatHistoryDate(now()));
   line += "\r\n";
   if (!filestore::appendWhole(historyFilePath(game->GetCorvanModPath()), line)) {
-    console->log("Failed to update HighWater.csv");
+    console->log(kRowNotSaved);
   }
 }
 
@@ -318,11 +372,11 @@ void HighWater::loadOrCreateFiles() {
       break;
     case filestore::FolderState::absent:
       // Neither made nor there: nothing below can be read or written, so claim nothing.
-      console->log("Failed to create HighWater directory: " + pathText(folder));
+      console->log(kFolderNotMade + pathText(folder));
       break;
     case filestore::FolderState::unknown:
       // The folder may well hold stored peaks; each mode reads its file again at its next check.
-      console->log("Failed to create HighWater directory: " + pathText(folder));
+      console->log(kFolderNotMade + pathText(folder));
       unreadModes_.fill(true);
       break;
   }
@@ -333,43 +387,43 @@ void HighWater::loadOrCreateFiles() {
 void HighWater::createModeFile(const fs::path& hostDataPath, const std::string& name) {
   filestore::Replacement file(modeFilePath(hostDataPath, name), filestore::Replacement::Placement::createOnly);
   if (file.isOpen() && file.commit(std::to_string(console->getCvar(name).getIntValue()))) {
-    console->log("Created file: " + name + ".txt");
+    console->log(kCreatedFile + name + ".txt");
   }
 }
 
 void HighWater::createHistoryFile(const fs::path& hostDataPath) {
   filestore::Replacement file(historyFilePath(hostDataPath), filestore::Replacement::Placement::createOnly);
-  if (file.isOpen() && file.commit(std::string(kHistoryHeader) + "\r\n")) console->log("Created file: HighWater.csv");
+  if (file.isOpen() && file.commit(std::string(kHistoryHeader) + "\r\n")) console->log(kHistoryCreated);
 }
 
 void HighWater::createDefaultFiles(const fs::path& hostDataPath) {
-  console->log("HighWater directory created!");
-  console->log("===== Create default files START =====");
+  console->log(kFolderCreated);
+  console->log(kCreateStart);
   for (const std::string& name : modeVarNames) createModeFile(hostDataPath, name);
   createHistoryFile(hostDataPath);
-  console->log("===== Create default files END =====");
+  console->log(kCreateEnd);
 }
 
 void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
   filestore::removeStaleTemporaries(dataFolderOf(hostDataPath), isHighWaterFile);
-  console->log("HighWater directory found!");
-  console->log("===== Loading saved MMR START =====");
+  console->log(kFolderFound);
+  console->log(kLoadStart);
   for (std::size_t row = 0; row < kModeCount; ++row) {
     const std::string& name = modeVarNames[row];
-    console->log("Attempting to pull mmr from: " + name + ".txt");
+    console->log(kPulling + name + ".txt");
     int32_t value = 0;
     switch (readModeFile(modeFilePath(hostDataPath, name), value)) {
       case filestore::ReadOutcome::read:
-        console->log("MMR value found: " + std::to_string(value));
+        console->log(kValueFound + std::to_string(value));
         if (value > 0) console->getCvar(name).setValue(static_cast<int>(value));
         break;
       case filestore::ReadOutcome::missing:
-        console->log(name + ".txt doesn't exist - Creating it now!");
+        console->log(name + kCreatingIt);
         createModeFile(hostDataPath, name);
         break;
       case filestore::ReadOutcome::unreadable:
         // The file holds a stored peak we cannot see; rewriting it would lose that peak.
-        console->log("Failed to read MMR from: " + name + ".txt");
+        console->log(kValueNotRead + name + ".txt");
         unreadModes_[row] = true;
         break;
     }
@@ -378,27 +432,27 @@ void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
   std::string head;
   switch (readHistoryHead(historyFilePath(hostDataPath), head)) {
     case filestore::ReadOutcome::read:
-      console->log("HighWater.csv found! Validating structure...");
+      console->log(kHistoryFound);
       if (firstLine(head) == kHistoryHeader) {
-        console->log("HighWater.csv successfully validated!");
+        console->log(kHistoryValid);
       } else {
-        console->log("HighWater.csv failed validation!");
-        console->log("Expected: " + std::string(kHistoryHeader));
-        std::string received = "Recieved: ";
+        console->log(kHistoryInvalid);
+        console->log(kExpected + std::string(kHistoryHeader));
+        std::string received = kReceived;
         received += firstLine(head);
         console->log(std::move(received));
       }
       break;
     case filestore::ReadOutcome::missing:
-      console->log("HighWater.csv doesn't exist - Creating it now!");
+      console->log(kCreatingHistory);
       createHistoryFile(hostDataPath);
       break;
     case filestore::ReadOutcome::unreadable:
       // Same rule as the value files: an existing history is never emptied.
-      console->log("Failed to read HighWater.csv");
+      console->log(kHistoryNotRead);
       break;
   }
-  console->log("===== Loading saved MMR END =====");
+  console->log(kLoadEnd);
 }
 
 // ---------------------------------------------------------------------------------------------
