@@ -50,7 +50,9 @@ inline void writeBytes(const std::filesystem::path& path, const std::string& byt
 // The temporary file a writer in this process puts beside `path` before it takes its place.
 inline std::filesystem::path temporaryFileOf(const std::filesystem::path& path, unsigned long process) {
   std::filesystem::path temporary = path;
-  temporary += "." + std::to_string(process) + ".tmp";
+  temporary += ".";
+  temporary += std::to_string(process);
+  temporary += ".tmp";
   return temporary;
 }
 
