@@ -8,7 +8,6 @@
 
 namespace {
 
-const ImVec2 kDisplaySize(480.0f, 360.0f);
 const ImVec2 kNowhere(-FLT_MAX, -FLT_MAX);
 
 std::vector<std::string> lines(const std::string& text) {
@@ -39,13 +38,13 @@ void drawSettingsWindow(CorvanMod::Plugin::PluginSettingsWindow& settings, const
   ImGui::End();
 }
 
-PanelDriver::PanelDriver(CorvanMod::Plugin::PluginSettingsWindow& settings)
+PanelDriver::PanelDriver(CorvanMod::Plugin::PluginSettingsWindow& settings, ImVec2 displaySize)
     : settings_(settings), context_(ImGui::CreateContext()), title_(settings.SettingsName()) {
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
-  io.DisplaySize = kDisplaySize;
+  io.DisplaySize = displaySize;
   io.DeltaTime = 1.0f / 60.0f;
   io.MousePos = kNowhere;
   io.KeyMap[ImGuiKey_Backspace] = ImGuiKey_Backspace;
@@ -97,6 +96,14 @@ void PanelDriver::pointAt(const std::string& label) {
   }
   io.MousePos = kNowhere;
   throw std::invalid_argument("the settings panel has no field \"" + label + "\"");
+}
+
+ImVec2 PanelDriver::locate(const std::string& label) {
+  pointAt(label);
+  const ImVec2 point = ImGui::GetIO().MousePos;
+  ImGui::GetIO().MousePos = kNowhere;
+  frame();
+  return point;
 }
 
 void PanelDriver::click() {

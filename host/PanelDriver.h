@@ -14,11 +14,16 @@
 void drawSettingsWindow(CorvanMod::Plugin::PluginSettingsWindow& settings, const std::string& title, bool logText,
                         ImVec2 pos, ImVec2 size);
 
+// corvanhost's real window: its size, and the part the settings take at its top (the host log
+// has the rest).
+inline const ImVec2 kWindowSize(640.0f, 480.0f);
+inline const ImVec2 kWindowPanelSize(640.0f, 480.0f * 0.62f);
+
 class PanelDriver {
  public:
-  // Creates the host's context, hands it to the plug-in and builds the font atlas. The display
-  // size is that of a small settings window.
-  explicit PanelDriver(CorvanMod::Plugin::PluginSettingsWindow& settings);
+  // Creates the host's context, hands it to the plug-in and builds the font atlas. The settings
+  // window fills a display of `displaySize`, by default that of a small settings window.
+  explicit PanelDriver(CorvanMod::Plugin::PluginSettingsWindow& settings, ImVec2 displaySize = ImVec2(480.0f, 360.0f));
   PanelDriver(const PanelDriver&) = delete;
   PanelDriver& operator=(const PanelDriver&) = delete;
   ~PanelDriver();
@@ -36,6 +41,8 @@ class PanelDriver {
   std::vector<std::string> hover(const std::string& label);
   // One frame with the pointer and keys as they are.
   void frame();
+  // A point on the field `label`, in display coordinates: where a person clicks to edit it.
+  ImVec2 locate(const std::string& label);
 
  private:
   // Moves the pointer onto the item `label` of the host window, found by its identity;

@@ -85,6 +85,9 @@ Command parseCommand(int line, const std::vector<std::string>& words) {
     command.kind = CommandKind::type;
     command.name = words[1];
     command.text = words[2];
+  } else if (verb == "window") {
+    expectWords(line, words, 1, "window");
+    command.kind = CommandKind::window;
   } else if (verb == "clear" || verb == "hover") {
     expectWords(line, words, 2, verb == "clear" ? "clear LABEL" : "hover LABEL");
     command.kind = verb == "clear" ? CommandKind::clear : CommandKind::hover;
@@ -209,6 +212,11 @@ void Session::execute(const Command& command) {
       break;
     case CommandKind::draw:
       for (const std::string& text : panel(command.line).draw()) out_ << "| " << text << '\n';
+      break;
+    case CommandKind::window:
+      if (!showWindow) throw ScriptError(command.line, "this corvanhost was built without a window");
+      panel(command.line);  // the same checks: a plug-in with settings is loaded
+      showWindow(*plugin_->settings());
       break;
     case CommandKind::type:
     case CommandKind::clear:

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -21,7 +22,22 @@ class ScriptError : public std::runtime_error {
   int line;
 };
 
-enum class CommandKind { load, unload, online, playlist, rating, rank, event, set, show, draw, type, clear, hover };
+enum class CommandKind {
+  load,
+  unload,
+  online,
+  playlist,
+  rating,
+  rank,
+  event,
+  set,
+  show,
+  draw,
+  type,
+  clear,
+  hover,
+  window
+};
 
 struct Command {
   CommandKind kind;
@@ -56,6 +72,10 @@ class Session {
   LoadedPlugin* plugin() { return plugin_.get(); }
   // The loaded plug-in's settings panel in the host's GUI context, made on first use.
   PanelDriver& panel(int line);
+
+  // Shows the settings in a real window until a person closes it; empty in a host built
+  // without a window.
+  std::function<void(CorvanMod::Plugin::PluginSettingsWindow&)> showWindow;
 
  private:
   // The console variable a command names; a script error when there is none.

@@ -13,11 +13,6 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-// The panel takes the top of the window, the host log the rest.
-constexpr float kPanelShare = 0.62f;
-
 void drawLogWindow(const HostRuntime& host, ImVec2 pos, ImVec2 size) {
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(size);
@@ -49,7 +44,8 @@ class GlfwWindow {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-    window_ = glfwCreateWindow(kWidth, kHeight, title.c_str(), nullptr, nullptr);
+    window_ = glfwCreateWindow(static_cast<int>(kWindowSize.x), static_cast<int>(kWindowSize.y), title.c_str(), nullptr,
+                               nullptr);
     if (window_ == nullptr) {
       glfwTerminate();
       throw std::runtime_error("cannot open a window with OpenGL 3");
@@ -91,7 +87,7 @@ void runWindow(HostRuntime& host, CorvanMod::Plugin::PluginSettingsWindow& setti
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const ImVec2 panelSize(display.x, display.y * kPanelShare);
+    const ImVec2 panelSize(display.x, display.y * (kWindowPanelSize.y / kWindowSize.y));
     drawSettingsWindow(settings, title, false, ImVec2(0, 0), panelSize);
     drawLogWindow(host, ImVec2(0, panelSize.y), ImVec2(display.x, display.y - panelSize.y));
     ImGui::Render();

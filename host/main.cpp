@@ -176,6 +176,12 @@ int run(int argc, char** argv) {
   });
 
   Session session(host, options.module, std::cout);
+#if defined(CORVANHOST_WINDOW)
+  session.showWindow = [&](CorvanMod::Plugin::PluginSettingsWindow& settings) {
+    std::cout.flush();
+    runWindow(host, settings, WindowOptions{true, std::nullopt});
+  };
+#endif
   try {
     if (options.script.empty()) {
       session.load();

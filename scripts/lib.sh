@@ -23,9 +23,9 @@ require_packages() {
 
 # What the Linux build needs: compilers, CMake, Dear ImGui and the window toolkit.
 LINUX_BUILD_PACKAGES=(cmake g++ make pkg-config libimgui-dev libstb-dev libglfw3-dev libgl-dev)
-# What the tests need besides: GoogleTest, a virtual display for the window tests, and strace
-# to fail and kill the plug-in's file calls one by one.
-LINUX_TEST_PACKAGES=(googletest libgtest-dev xvfb xauth libgl1-mesa-dri strace)
+# What the tests need besides: GoogleTest; a virtual display, xdotool and Xlib to drive the
+# window as a person does; strace to fail and kill the plug-in's file calls one by one.
+LINUX_TEST_PACKAGES=(googletest libgtest-dev xvfb xauth libgl1-mesa-dri xdotool libx11-dev strace)
 
 JOBS=$(nproc 2>/dev/null || echo 2)
 

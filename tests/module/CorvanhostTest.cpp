@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
 #include <stb/stb_image.h>
+
+#include "HostRuntime.h"
+#include "ModuleLoader.h"
+#include "PanelDriver.h"
 #endif
 
 #include <cstdlib>
@@ -253,6 +257,57 @@ TEST(Corvanhost, TheScreenshotIsARealImageOfTheWindow) {
   }
   stbi_image_free(pixels);
   EXPECT_GT(colours.size(), 4u) << "the panel draws text and fields, not one flat colour";
+}
+
+TEST(Corvanhost, TheWindowTakesAPersonsClicksAndKeys) {
+  TempDir scratch;
+  const fs::path dataPath = scratch.path() / "data";
+  fs::create_directory(dataPath);
+  // Where a person finds the 2v2 field in the window: the same panel, laid out alike, headless.
+  ImVec2 field;
+  {
+    HostRuntime host;
+    host.game.dataPath = scratch.path() / "layout";
+    LoadedPlugin plugin(host, HIGHWATER_MODULE, 1);
+    field = PanelDriver(*plugin.settings(), kWindowPanelSize).locate("2v2");
+  }
+  writeBytes(scratch.path() / "session.txt", "load\nwindow\nshow doublesMMR\nunload\n");
+  const fs::path valueFile = dataPath / "HighWater" / "doublesMMR.txt";
+  // Click the field, type, press Enter, wait until the value file shows it, close the window.
+  const std::string drive =
+      "\"$CORVANHOST\" --data \"$DATA\" \"$SESSION\" >\"$OUT\" 2>\"$ERR\" &\n"
+      "host=$!\n"
+      "window=$(xdotool search --sync --name '^corvanhost - HighWater settings$' | head -n 1)\n"
+      "xdotool mousemove --sync --window \"$window\" $X $Y click 1\n"
+      "xdotool type --delay 50 777\n"
+      "xdotool key Return\n"
+      "for i in $(seq 100); do [ \"$(cat \"$VALUE\" 2>/dev/null)\" = 777 ] && break; sleep 0.1; done\n"
+      "\"$CLOSE\" \"$window\"\n"
+      "wait $host\n";
+  writeBytes(scratch.path() / "drive.sh", drive);
+  const std::vector<std::string> environment = {
+      "CORVANHOST=" + std::string(CORVANHOST),
+      "DATA=" + text(dataPath),
+      "SESSION=" + text(scratch.path() / "session.txt"),
+      "OUT=" + text(scratch.path() / "host-out.txt"),
+      "ERR=" + text(scratch.path() / "host-err.txt"),
+      "VALUE=" + text(valueFile),
+      "CLOSE=" + std::string(CLOSE_WINDOW),
+      "X=" + std::to_string(static_cast<int>(field.x)),
+      "Y=" + std::to_string(static_cast<int>(field.y)),
+      // The system's software OpenGL driver leaves a few bytes behind when it is unloaded.
+      "ASAN_OPTIONS=detect_leaks=0",
+  };
+  Arguments command = {"env"};
+  command.insert(command.end(), environment.begin(), environment.end());
+  command.insert(command.end(),
+                 {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", text(scratch.path() / "drive.sh")});
+  ProcessResult run = runProcess(command, scratch.path());
+  EXPECT_EQ(run.exitCode, 0) << "closing the window ends the program cleanly\n"
+                             << run.err << readBytes(scratch.path() / "host-err.txt");
+  EXPECT_EQ(readBytes(valueFile), "777");
+  EXPECT_TRUE(readBytes(scratch.path() / "host-out.txt").ends_with("doublesMMR=777\n"))
+      << readBytes(scratch.path() / "host-out.txt");
 }
 #endif
 
