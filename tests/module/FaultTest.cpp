@@ -206,6 +206,20 @@ TEST_F(Faults, AValueFileThatIsAFolderIsLeftAlone) {
   noTemporaryFiles();
 }
 
+TEST_F(Faults, AValueFileNoOneMayOpenIsLeftAlone) {
+  storedPeaks();
+  fs::permissions(file("duelMMR"), fs::perms::none);
+  ChildResult run = corvanhostIn(asOrdinaryUser, data, kNewDuelPeak, scratch.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(has(run.out, "Failed to read MMR from: duelMMR.txt")) << run.out;
+  EXPECT_FALSE(has(run.out, "duelMMR.txt doesn't exist - Creating it now!")) << run.out;
+  EXPECT_TRUE(has(run.out, "duelMMR=0")) << "no peak recorded against one it could not see";
+  EXPECT_EQ(readBytes(file("duelMMR")), "1100");
+  EXPECT_EQ(readBytes(history()), kHistory);
+  otherPeaksKept();
+  noTemporaryFiles();
+}
+
 TEST_F(Faults, AReadOnlyHistoryKeepsItsRows) {
   storedPeaks();
   fs::permissions(history(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);

@@ -92,9 +92,21 @@ TEST(AppendHistoryRow, FailuresAreLogged) {
   EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to update HighWater.csv"});
 #if !defined(_WIN32)
   fs::create_directory(h.folder());
-  fs::create_symlink("/dev/full", h.historyFile());  // opens, then cannot write
+  fs::create_symlink("/dev/full", h.historyFile());  // opens, but is no file to keep rows in
   h.plugin->appendHistoryRow("Duel", 800.0f, {9, 3, 10});
   EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to update HighWater.csv"});
+  EXPECT_TRUE(fs::is_symlink(h.historyFile()));
+
+  // An empty history that takes no row goes, so that start-up makes it afresh with its header
+  // rather than keep a file that fails its check for ever.
+  fs::remove(h.historyFile());
+  writeBytes(h.historyFile(), "");
+  {
+    DiskFull full;
+    h.plugin->appendHistoryRow("Duel", 800.0f, {9, 3, 10});
+  }
+  EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to update HighWater.csv"});
+  EXPECT_FALSE(fs::exists(h.historyFile()));
 #endif
 }
 
@@ -179,19 +191,18 @@ TEST(LoadOrCreate, ValueFilesAreReadByTheReadingRule) {
     const char* found;
     float variable;
   };
+  // The variable already holds 321 (the host kept it from an earlier run): only a positive
+  // stored peak replaces it.
   const Case cases[] = {
-      {"   987", "987", 987.0f},
-      {"987\r\nand more text", "987", 987.0f},
-      {"987 points", "987", 987.0f},
-      {"0", "0", 0.0f},
-      {"-5", "-5", 0.0f},
-      {"", "0", 0.0f},
-      {"x987", "0", 0.0f},
-      {"99999999999", "2147483647", 10000.0f},
+      {"   987", "987", 987.0f},     {"987\r\nand more text", "987", 987.0f},
+      {"987 points", "987", 987.0f}, {"0", "0", 321.0f},
+      {"-5", "-5", 321.0f},          {"", "0", 321.0f},
+      {"x987", "0", 321.0f},         {"99999999999", "2147483647", 10000.0f},
   };
   for (const Case& c : cases) {
     PluginHarness h;
     h.registerVariables();
+    h.host.findVariable("standardMMR")->assign(321.0f);
     writeAllFiles(h);
     writeBytes(h.modeFile("standardMMR"), c.content);
     h.plugin->loadOrCreateFiles();
@@ -209,6 +220,7 @@ TEST(LoadOrCreate, ValueFilesAreReadByTheReadingRule) {
 TEST(LoadOrCreate, MissingFilesAreCreatedWithTheCurrentValue) {
   PluginHarness h;
   h.registerVariables();
+  h.host.findVariable("rumbleMMR")->assign(432.0f);
   writeAllFiles(h);
   fs::remove(h.modeFile("rumbleMMR"));
   fs::remove(h.historyFile());
@@ -221,7 +233,7 @@ TEST(LoadOrCreate, MissingFilesAreCreatedWithTheCurrentValue) {
   EXPECT_EQ(expected::section(log, "HighWater.csv doesn't exist - Creating it now!", "Nothing"),
             (std::vector<std::string>{"HighWater.csv doesn't exist - Creating it now!", "Created file: HighWater.csv",
                                       "===== Loading saved MMR END ====="}));
-  EXPECT_EQ(readBytes(h.modeFile("rumbleMMR")), "0");
+  EXPECT_EQ(readBytes(h.modeFile("rumbleMMR")), "432");
   EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine);
   EXPECT_EQ(h.value("duelMMR"), 1100.0f);
   EXPECT_EQ(h.value("hoopsMMR"), 1700.0f);
