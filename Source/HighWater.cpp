@@ -184,6 +184,14 @@ std::string formatHistoryRow(std::string_view mode, float rating, SkillRank rank
   return row;
 }
 
+filestore::ReadOutcome readModeFile(const fs::path& path, int32_t& value) {
+  ModeValueReader reader;
+  const filestore::ReadOutcome outcome =
+      filestore::readPieces(path, [&](std::string_view piece) { return reader.feed(piece); });
+  value = outcome == filestore::ReadOutcome::read ? reader.value() : 0;
+  return outcome;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Paths
 
@@ -213,15 +221,6 @@ bool isHighWaterFile(std::string_view fileName) {
     }
   }
   return false;
-}
-
-// A value file's number by the reading rule, read piece by piece in bounded memory.
-filestore::ReadOutcome readModeFile(const fs::path& path, int32_t& value) {
-  ModeValueReader reader;
-  const filestore::ReadOutcome outcome =
-      filestore::readPieces(path, [&](std::string_view piece) { return reader.feed(piece); });
-  value = reader.value();
-  return outcome;
 }
 
 // The history's first line as the header check sees it, read only as far as its first line end.

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "FileStore.h"
 #include "corvanmod/plugin.h"
 
 // One ranked mode HighWater tracks, with every text that names it.
@@ -68,6 +69,10 @@ class ModeValueReader {
   bool anyDigit_ = false;
   int64_t magnitude_ = 0;
 };
+// Reads a value file by the reading rule, piece by piece in bounded memory: `value` is its
+// number when it was read, 0 otherwise.
+filestore::ReadOutcome readModeFile(const std::filesystem::path& path, int32_t& value);
+
 // The first line of a text, without its LF or CR LF.
 std::string_view firstLine(std::string_view text);
 // "dd/mm/yyyy" in local time; empty when the time has no local calendar date.

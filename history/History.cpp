@@ -1,0 +1,186 @@
+#include "History.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace {
+
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysInMonth(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+bool digitsOnly(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+const TrackedMode* modeByHistoryName(std::string_view name) {
+  for (const TrackedMode& mode : modesInRowOrder()) {
+    if (name == mode.historyName) return &mode;
+  }
+  return nullptr;
+}
+
+// Splits a row into its fields at the commas.
+std::vector<std::string_view> fields(std::string_view line) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = line.find(',', start);
+    parts.push_back(line.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    if (comma == std::string_view::npos) return parts;
+    start = comma + 1;
+  }
+}
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+int64_t Date::daysSinceEpoch() const {
+  // The civil-from-days inverse on the proleptic Gregorian calendar, with March as the first month.
+  const int64_t y = year - (month <= 2 ? 1 : 0);
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yearOfEra = y - era * 400;
+  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+std::string Date::text() const {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", day, month, year);
+  return buffer;
+}
+
+std::optional<Date> parseDate(std::string_view text) {
+  if (text.size() != 10 || text[2] != '/' || text[5] != '/') return std::nullopt;
+  const std::string_view day = text.substr(0, 2);
+  const std::string_view month = text.substr(3, 2);
+  const std::string_view year = text.substr(6, 4);
+  if (!digitsOnly(day) || !digitsOnly(month) || !digitsOnly(year)) return std::nullopt;
+  Date date;
+  std::from_chars(day.data(), day.data() + 2, date.day);
+  std::from_chars(month.data(), month.data() + 2, date.month);
+  std::from_chars(year.data(), year.data() + 4, date.year);
+  if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > daysInMonth(date.year, date.month)) {
+    return std::nullopt;
+  }
+  return date;
+}
+
+std::vector<HistoryRow> readHistory(std::string_view text, const Warn& warn) {
+  std::vector<HistoryRow> rows;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  int lineNumber = 0;
+  bool seenContent = false;
+  while (!text.empty()) {
+    ++lineNumber;
+    const std::size_t end = text.find('\n');
+    const bool ended = end != std::string_view::npos;
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(ended ? end + 1 : text.size());
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+    const bool first = !seenContent;
+    seenContent = true;
+    if (first && line == kHistoryHeader) continue;
+
+    const std::vector<std::string_view> parts = fields(line);
+    if (parts.size() != 4) {
+      warn(lineNumber, !ended && parts.size() < 4
+                           ? "the last row is torn off; skipped"
+                           : "expected 4 fields, found " + std::to_string(parts.size()) + "; skipped");
+      continue;
+    }
+    HistoryRow row;
+    row.mode = modeByHistoryName(parts[0]);
+    if (row.mode == nullptr) {
+      warn(lineNumber, "unknown mode " + quoted(parts[0]) + "; skipped");
+      continue;
+    }
+    const std::string_view rating = parts[1];
+    const auto [stop, failure] = std::from_chars(rating.data(), rating.data() + rating.size(), row.rating);
+    if (rating.empty() || failure != std::errc() || stop != rating.data() + rating.size()) {
+      warn(lineNumber, "rating " + quoted(rating) + " is not a whole number; skipped");
+      continue;
+    }
+    row.rank = std::string(parts[2]);
+    if (!parts[3].empty()) {
+      row.date = parseDate(parts[3]);
+      if (!row.date) {
+        warn(lineNumber, !ended ? "the last row's date is torn off; kept without a date"
+                                : "date " + quoted(parts[3]) + " is not dd/mm/yyyy; kept without a date");
+      }
+    }
+    row.line = lineNumber;
+    row.text = std::string(line);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+bool ModeSummary::lost() const {
+  if (!best || stored == filestore::ReadOutcome::unreadable) return false;
+  return stored == filestore::ReadOutcome::missing || storedValue < best->rating;
+}
+
+std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<HistoryRow>& rows) {
+  std::vector<ModeSummary> modes;
+  for (const TrackedMode& mode : modesInRowOrder()) {
+    ModeSummary summary;
+    summary.mode = &mode;
+    summary.stored = readModeFile(folder / (std::string(mode.varName) + ".txt"), summary.storedValue);
+    modes.push_back(std::move(summary));
+  }
+  for (const HistoryRow& row : rows) {
+    ModeSummary& summary = modes[rowIndex(*row.mode)];
+    ++summary.peaks;
+    if (!summary.best || row.rating > summary.best->rating) summary.best = row;
+  }
+  return modes;
+}
+
+std::string summaryNote(const ModeSummary& mode) {
+  if (mode.stored == filestore::ReadOutcome::unreadable) return "value file cannot be read";
+  if (!mode.best) return mode.stored == filestore::ReadOutcome::missing ? "no value file, no peaks" : "";
+  const std::string best = std::to_string(mode.best->rating);
+  if (mode.stored == filestore::ReadOutcome::missing) return "value file missing: restore brings back " + best;
+  if (mode.storedValue < mode.best->rating) return "lost peak: restore brings back " + best;
+  if (mode.storedValue > mode.best->rating) return "above the history: edited by hand";
+  return "";
+}
+
+std::string formatSummary(const std::vector<ModeSummary>& modes) {
+  std::vector<std::vector<std::string>> table = {
+      {"Mode", "Stored", "Best in history", "Date", "Rank", "Peaks", "Note"}};
+  for (const ModeSummary& mode : modes) {
+    const std::string stored = mode.stored == filestore::ReadOutcome::read      ? std::to_string(mode.storedValue)
+                               : mode.stored == filestore::ReadOutcome::missing ? "missing"
+                                                                                : "unreadable";
+    std::string date;
+    if (mode.best) {
+      date = mode.best->date ? mode.best->date->text() : "no date";
+    }
+    table.push_back({mode.mode->historyName, stored, mode.best ? std::to_string(mode.best->rating) : "-", date,
+                     mode.best ? mode.best->rank : "", std::to_string(mode.peaks), summaryNote(mode)});
+  }
+  std::vector<std::size_t> widths(table[0].size(), 0);
+  for (const auto& row : table) {
+    for (std::size_t column = 0; column < row.size(); ++column)
+      widths[column] = std::max(widths[column], row[column].size());
+  }
+  std::string text;
+  for (const auto& row : table) {
+    std::string line;
+    for (std::size_t column = 0; column < row.size(); ++column) {
+      line += row[column];
+      if (column + 1 < row.size()) line += std::string(widths[column] - row[column].size() + 2, ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + '\n';
+  }
+  return text;
+}
