@@ -273,15 +273,21 @@ TEST(Corvanhost, TheWindowTakesAPersonsClicksAndKeys) {
   }
   writeBytes(scratch.path() / "session.txt", "load\nwindow\nshow doublesMMR\nunload\n");
   const fs::path valueFile = dataPath / "HighWater" / "doublesMMR.txt";
-  // Click the field, type, press Enter, wait until the value file shows it, close the window.
+  // Point at the field, click it, type, press Enter, and wait until the value file shows it; a
+  // window still starting up (slowly, under the sanitizers) may miss the first try. Then close it.
   const std::string drive =
       "\"$CORVANHOST\" --data \"$DATA\" \"$SESSION\" >\"$OUT\" 2>\"$ERR\" &\n"
       "host=$!\n"
-      "window=$(xdotool search --sync --name '^corvanhost - HighWater settings$' | head -n 1)\n"
-      "xdotool mousemove --sync --window \"$window\" $X $Y click 1\n"
-      "xdotool type --delay 50 777\n"
-      "xdotool key Return\n"
-      "for i in $(seq 100); do [ \"$(cat \"$VALUE\" 2>/dev/null)\" = 777 ] && break; sleep 0.1; done\n"
+      "window=$(xdotool search --sync --onlyvisible --name '^corvanhost - HighWater settings$' | head -n 1)\n"
+      "for attempt in 1 2 3 4 5; do\n"
+      "  xdotool mousemove --sync --window \"$window\" $X $Y\n"
+      "  sleep 0.5\n"
+      "  xdotool click 1\n"
+      "  sleep 0.3\n"
+      "  xdotool type --delay 60 777\n"
+      "  xdotool key Return\n"
+      "  for i in $(seq 30); do [ \"$(cat \"$VALUE\" 2>/dev/null)\" = 777 ] && break 2; sleep 0.1; done\n"
+      "done\n"
       "\"$CLOSE\" \"$window\"\n"
       "wait $host\n";
   writeBytes(scratch.path() / "drive.sh", drive);
