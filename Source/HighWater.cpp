@@ -1,10 +1,9 @@
-// HighWater: the plug-in's flow. The platform's file calls live in FileStore.cpp, the settings
-// panel in SettingsPanel.cpp.
+// HighWater: the plug-in's flow. Beside it: the mode table in ModeTable.cpp, what the files hold
+// in Formats.cpp, the platform's file calls in FileStore.cpp, the settings panel in
+// SettingsPanel.cpp.
 //
 // Sections, in order:
-//   Tracked modes          the seven rows and the three orders in which they are walked
-//   Numbers, titles, rows  whole ratings, rank titles, the value-file reading rule, history rows
-//   Paths                  where the files live below the host data path
+//   Files                  reading the history's head; which leftovers in the folder are ours
 //   Texts and rules        every log line and the match rule, exactly as hosts and players see them
 //   The plug-in            start-up registration, the peak check, value files, history rows,
 //                          the start-up load-or-create pass, and the unread and pending peaks
@@ -12,10 +11,7 @@
 #define CORVANMOD_PLUGIN_BASE_IMPLEMENTATION
 #include "HighWater.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "FileStore.h"
 #include "Version.h"
@@ -24,184 +20,7 @@ namespace fs = std::filesystem;
 using CorvanMod::Plugin::CorvanModPlugin;
 
 // ---------------------------------------------------------------------------------------------
-// Tracked modes
-
-namespace {
-
-const std::array<TrackedMode, kModeCount> kModes = {{
-    {10, "duelMMR", "1v1 MMR", "Duel", "1v1", "Manually update 1v1 peak", "Standard Modes"},
-    {11, "doublesMMR", "2v2 MMR", "Doubles", "2v2", "Manually update 2v2 peak", "Standard Modes"},
-    {13, "standardMMR", "3v3 MMR", "Standard", "3v3", "Manually update 3v3 peak", "Standard Modes"},
-    {28, "rumbleMMR", "Rumble MMR", "Rumble", "Rumble", "Manually update Rumble peak", "Extra Modes"},
-    {29, "dropshotMMR", "Dropshot MMR", "Dropshot", "Dropshot", "Manually update Dropshot peak", "Extra Modes"},
-    {30, "snowdayMMR", "Snowday MMR", "SnowDay", "Snow Day", "Manually update Snow Day peak", "Extra Modes"},
-    {27, "hoopsMMR", "Hoops MMR", "Hoops", "Hoops", "Manually update Hoops peak", "Extra Modes"},
-}};
-
-const TrackedMode& kDuel = kModes[0];
-const TrackedMode& kDoubles = kModes[1];
-const TrackedMode& kStandard = kModes[2];
-const TrackedMode& kRumble = kModes[3];
-const TrackedMode& kDropshot = kModes[4];
-const TrackedMode& kSnowday = kModes[5];
-const TrackedMode& kHoops = kModes[6];
-
-constexpr int64_t kMagnitudeCap = (int64_t{1} << 31) + 1;
-
-}  // namespace
-
-const std::array<TrackedMode, kModeCount>& modesInRowOrder() { return kModes; }
-
-const std::array<const TrackedMode*, kModeCount>& modesInRegistrationOrder() {
-  static const std::array<const TrackedMode*, kModeCount> order = {&kStandard, &kDoubles, &kDuel,   &kRumble,
-                                                                   &kDropshot, &kHoops,   &kSnowday};
-  return order;
-}
-
-const std::array<const TrackedMode*, kModeCount>& modesInPanelOrder() {
-  static const std::array<const TrackedMode*, kModeCount> order = {&kStandard, &kDoubles,  &kDuel, &kRumble,
-                                                                   &kSnowday,  &kDropshot, &kHoops};
-  return order;
-}
-
-const TrackedMode* findModeByVarName(std::string_view varName) {
-  for (const TrackedMode& mode : kModes) {
-    if (varName == mode.varName) return &mode;
-  }
-  return nullptr;
-}
-
-std::size_t rowIndex(const TrackedMode& mode) { return static_cast<std::size_t>(&mode - kModes.data()); }
-
-const TrackedMode* findModeByPlaylist(int32_t playlistId) {
-  for (const TrackedMode& mode : kModes) {
-    if (mode.playlistId == playlistId) return &mode;
-  }
-  return nullptr;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Numbers, titles, rows
-
-int32_t wholeRating(float rating) {
-  if (std::isnan(rating)) return 0;
-  // 2^31 is exactly representable as a float; everything below it in magnitude truncates safely.
-  if (rating >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-  if (rating <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(rating);
-}
-
-std::string rankTitle(int32_t tier) {
-  // Tier 21's title begins with a space, as the history rows have always shown it.
-  static const char* const titles[] = {
-      "Unranked",          "Bronze I",
-      "Bronze II",         "Bronze III",
-      "Silver I",          "Silver II",
-      "Silver III",        "Gold I",
-      "Gold II",           "Gold III",
-      "Platinum I",        "Platinum II",
-      "Platinum III",      "Diamond I",
-      "Diamond II",        "Diamond III",
-      "Champion I",        "Champion II",
-      "Champion III",      "Grand Champion I",
-      "Grand Champion II", " Grand Champion III",
-      "Supersonic Legend",
-  };
-  if (tier < 0 || tier >= static_cast<int32_t>(std::size(titles))) return "Unknown";
-  return titles[tier];
-}
-
-bool ModeValueReader::feed(std::string_view piece) {
-  for (const char c : piece) {
-    switch (stage_) {
-      case Stage::blanks:
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') continue;
-        stage_ = Stage::digits;
-        if (c == '+' || c == '-') {
-          negative_ = c == '-';
-          continue;
-        }
-        [[fallthrough]];
-      case Stage::digits:
-        if (c < '0' || c > '9') {
-          stage_ = Stage::done;
-          return false;
-        }
-        anyDigit_ = true;
-        // Held at one past the largest 32-bit magnitude, which is enough to saturate either way.
-        magnitude_ = std::min<int64_t>(magnitude_ * 10 + (c - '0'), kMagnitudeCap);
-        continue;
-      case Stage::done:
-        return false;
-    }
-  }
-  return true;
-}
-
-int32_t ModeValueReader::value() const {
-  if (!anyDigit_) return 0;
-  if (negative_) return static_cast<int32_t>(-std::min<int64_t>(magnitude_, int64_t{1} << 31));
-  return static_cast<int32_t>(std::min<int64_t>(magnitude_, std::numeric_limits<int32_t>::max()));
-}
-
-int32_t parseModeValue(std::string_view text) {
-  ModeValueReader reader;
-  reader.feed(text);
-  return reader.value();
-}
-
-std::string_view firstLine(std::string_view text) {
-  std::string_view line = text.substr(0, text.find('\n'));
-  if (line.size() < text.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
-
-std::string formatHistoryDate(std::time_t when) {
-  std::tm local{};
-#if defined(_WIN32)
-  if (localtime_s(&local, &when) != 0) return {};
-#else
-  if (localtime_r(&when, &local) == nullptr) return {};
-#endif
-  char buffer[15];
-  std::size_t length = std::strftime(buffer, sizeof buffer, "%d/%m/%Y", &local);
-  return std::string(buffer, length);
-}
-
-std::string formatHistoryRow(std::string_view mode, float rating, SkillRank rank, std::string_view date) {
-  std::string row;
-  row.reserve(64);
-  row.append(mode);
-  row += ',';
-  row += std::to_string(wholeRating(rating));
-  row += ',';
-  row += rankTitle(rank.tier);
-  row += " Div ";
-  // Widened so that the largest division still counts up instead of overflowing.
-  row += std::to_string(int64_t{rank.division} + 1);
-  row += ',';
-  row.append(date);
-  return row;
-}
-
-filestore::ReadOutcome readModeFile(const fs::path& path, int32_t& value) {
-  ModeValueReader reader;
-  const filestore::ReadOutcome outcome =
-      filestore::readPieces(path, [&](std::string_view piece) { return reader.feed(piece); });
-  value = outcome == filestore::ReadOutcome::read ? reader.value() : 0;
-  return outcome;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Paths
-
-fs::path dataFolderOf(const fs::path& hostDataPath) { return hostDataPath / "HighWater"; }
-
-fs::path modeFilePath(const fs::path& hostDataPath, std::string_view varName) {
-  return dataFolderOf(hostDataPath) / (std::string(varName) + ".txt");
-}
-
-fs::path historyFilePath(const fs::path& hostDataPath) { return dataFolderOf(hostDataPath) / "HighWater.csv"; }
+// Files
 
 namespace {
 
@@ -214,7 +33,7 @@ std::string pathText(const fs::path& path) {
 // The names of the files HighWater keeps in its folder, whose temporaries it may clear away.
 bool isHighWaterFile(std::string_view fileName) {
   if (fileName == "HighWater.csv") return true;
-  for (const TrackedMode& mode : kModes) {
+  for (const TrackedMode& mode : modesInRowOrder()) {
     if (fileName.size() == std::strlen(mode.varName) + 4 && fileName.starts_with(mode.varName) &&
         fileName.ends_with(".txt")) {
       return true;
@@ -278,7 +97,7 @@ constexpr int32_t kMinimumMatches = 10;
 // The plug-in
 
 HighWater::HighWater() {
-  for (std::size_t i = 0; i < kModeCount; ++i) modeVarNames[i] = kModes[i].varName;
+  for (std::size_t i = 0; i < kModeCount; ++i) modeVarNames[i] = modesInRowOrder()[i].varName;
 }
 
 void HighWater::onLoad() {
@@ -293,7 +112,7 @@ void HighWater::onLoad() {
 
 // The last chance to store the peaks whose value files could not be written before.
 void HighWater::onUnload() {
-  for (const TrackedMode& mode : kModes) {
+  for (const TrackedMode& mode : modesInRowOrder()) {
     if (const std::optional<float> value = pendingSaves_[rowIndex(mode)]) saveModeFile(*value, mode.varName);
   }
 }

@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "History.h"
 #include "HostRuntime.h"
 #include "ModuleLoader.h"
 #include "PanelDriver.h"
@@ -299,6 +301,48 @@ void StartUpLongLine_Baseline(benchmark::State& state) {
   }
 }
 
+// --- highwater-history on a million rows --------------------------------------------------------
+
+const fs::path& millionRows() {
+  static const fs::path folder = [] {
+    fs::path path = freshFolder("history") / "HighWater";
+    fs::create_directories(path);
+    std::string text = "GameMode,PeakMMR,Rank,DateAchieved\r\n";
+    const char* const names[] = {"Duel", "Doubles", "Standard", "Rumble", "Dropshot", "SnowDay", "Hoops"};
+    for (int row = 0; row < 1000000; ++row) {
+      text += names[row % 7];
+      text += ',' + std::to_string(600 + row / 1000) + ",Diamond II Div 3," + std::to_string(10 + row % 18) + "/0" +
+              std::to_string(1 + row % 9) + "/2026\r\n";
+    }
+    std::FILE* file = std::fopen((path / "HighWater.csv").c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    return path;
+  }();
+  return folder;
+}
+
+void HistorySummary(benchmark::State& state) {
+  const fs::path folder = millionRows();
+  for (auto _ : state) {
+    std::vector<ModeSummary> modes = valueFilesOf(folder);
+    readHistoryFile(
+        folder / "HighWater.csv", [&](const HistoryRow& row) { count(modes, row); }, [](int, const std::string&) {});
+    benchmark::DoNotOptimize(modes);
+  }
+}
+
+// The same file read line by line with std::getline, and nothing made of the lines.
+void HistorySummary_Baseline(benchmark::State& state) {
+  const fs::path path = millionRows() / "HighWater.csv";
+  for (auto _ : state) {
+    std::ifstream file(path, std::ios::binary);
+    std::size_t lines = 0;
+    for (std::string line; std::getline(file, line);) ++lines;
+    benchmark::DoNotOptimize(lines);
+  }
+}
+
 // Collects each benchmark's median wall time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -327,6 +371,8 @@ BENCHMARK(StartUp);
 BENCHMARK(StartUp_Baseline);
 BENCHMARK(StartUpLongLine);
 BENCHMARK(StartUpLongLine_Baseline);
+BENCHMARK(HistorySummary);
+BENCHMARK(HistorySummary_Baseline);
 
 int main(int argc, char** argv) {
   std::vector<char*> arguments(argv, argv + argc);
@@ -354,6 +400,7 @@ int main(int argc, char** argv) {
       {"SettingsFrame", "one settings frame with the panel", 1.2},
       {"StartUp", "start-up on the load path, all files present", 1.5},
       {"StartUpLongLine", "start-up, a 16 MB history without a line end", 3.0},
+      {"HistorySummary", "highwater-history summary, a million rows", 3.0},
   };
   std::printf("\n%-52s %12s %12s %7s %7s\n", "figure", "HighWater", "baseline", "ratio", "target");
   bool allMet = true;
@@ -369,5 +416,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   fs::remove_all(seasonData());
   fs::remove_all(longLineData());
+  fs::remove_all(millionRows().parent_path());
   return allMet ? 0 : 1;
 }

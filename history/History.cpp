@@ -24,13 +24,15 @@ const TrackedMode* modeByHistoryName(std::string_view name) {
   return nullptr;
 }
 
-// Splits a row into its fields at the commas.
-std::vector<std::string_view> fields(std::string_view line) {
-  std::vector<std::string_view> parts;
-  for (std::size_t start = 0;;) {
+// Splits a row at its commas into `parts`; the number of fields, counting on past four.
+std::size_t splitFields(std::string_view line, std::string_view (&parts)[4]) {
+  std::size_t count = 0;
+  std::size_t start = 0;
+  for (;;) {
     const std::size_t comma = line.find(',', start);
-    parts.push_back(line.substr(start, comma == std::string_view::npos ? comma : comma - start));
-    if (comma == std::string_view::npos) return parts;
+    if (count < 4) parts[count] = line.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    ++count;
+    if (comma == std::string_view::npos) return count;
     start = comma + 1;
   }
 }
@@ -71,55 +73,97 @@ std::optional<Date> parseDate(std::string_view text) {
   return date;
 }
 
-std::vector<HistoryRow> readHistory(std::string_view text, const Warn& warn) {
-  std::vector<HistoryRow> rows;
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  int lineNumber = 0;
-  bool seenContent = false;
-  while (!text.empty()) {
-    ++lineNumber;
-    const std::size_t end = text.find('\n');
-    const bool ended = end != std::string_view::npos;
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(ended ? end + 1 : text.size());
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-    const bool first = !seenContent;
-    seenContent = true;
-    if (first && line == kHistoryHeader) continue;
-
-    const std::vector<std::string_view> parts = fields(line);
-    if (parts.size() != 4) {
-      warn(lineNumber, !ended && parts.size() < 4
-                           ? "the last row is torn off; skipped"
-                           : "expected 4 fields, found " + std::to_string(parts.size()) + "; skipped");
-      continue;
+void HistoryReader::feed(std::string_view piece) {
+  while (!piece.empty()) {
+    const std::size_t end = piece.find('\n');
+    if (end == std::string_view::npos) {
+      partial_.append(piece);
+      return;
     }
-    HistoryRow row;
-    row.mode = modeByHistoryName(parts[0]);
-    if (row.mode == nullptr) {
-      warn(lineNumber, "unknown mode " + quoted(parts[0]) + "; skipped");
-      continue;
+    if (partial_.empty()) {
+      readLine(piece.substr(0, end), true);
+    } else {
+      partial_.append(piece.substr(0, end));
+      readLine(partial_, true);
+      partial_.clear();
     }
-    const std::string_view rating = parts[1];
-    const auto [stop, failure] = std::from_chars(rating.data(), rating.data() + rating.size(), row.rating);
-    if (rating.empty() || failure != std::errc() || stop != rating.data() + rating.size()) {
-      warn(lineNumber, "rating " + quoted(rating) + " is not a whole number; skipped");
-      continue;
-    }
-    row.rank = std::string(parts[2]);
-    if (!parts[3].empty()) {
-      row.date = parseDate(parts[3]);
-      if (!row.date) {
-        warn(lineNumber, !ended ? "the last row's date is torn off; kept without a date"
-                                : "date " + quoted(parts[3]) + " is not dd/mm/yyyy; kept without a date");
-      }
-    }
-    row.line = lineNumber;
-    row.text = std::string(line);
-    rows.push_back(std::move(row));
+    piece.remove_prefix(end + 1);
   }
-  return rows;
+}
+
+void HistoryReader::finish() {
+  if (!partial_.empty()) readLine(partial_, false);
+  partial_.clear();
+}
+
+void HistoryReader::readLine(std::string_view line, bool ended) {
+  ++lineNumber_;
+  if (lineNumber_ == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.find_first_not_of(" \t") == std::string_view::npos) return;
+  const bool first = !seenContent_;
+  seenContent_ = true;
+  if (first && line == kHistoryHeader) return;
+
+  std::string_view parts[4];
+  const std::size_t fieldCount = splitFields(line, parts);
+  if (fieldCount != 4) {
+    warn_(lineNumber_, !ended && fieldCount < 4
+                           ? "the last row is torn off; skipped"
+                           : "expected 4 fields, found " + std::to_string(fieldCount) + "; skipped");
+    return;
+  }
+  HistoryRow row;
+  row.mode = modeByHistoryName(parts[0]);
+  if (row.mode == nullptr) {
+    warn_(lineNumber_, "unknown mode " + quoted(parts[0]) + "; skipped");
+    return;
+  }
+  const std::string_view rating = parts[1];
+  const auto [stop, failure] = std::from_chars(rating.data(), rating.data() + rating.size(), row.rating);
+  if (rating.empty() || failure != std::errc() || stop != rating.data() + rating.size()) {
+    warn_(lineNumber_, "rating " + quoted(rating) + " is not a whole number; skipped");
+    return;
+  }
+  row.rank = parts[2];
+  if (!parts[3].empty()) {
+    row.date = parseDate(parts[3]);
+    if (!row.date) {
+      warn_(lineNumber_, !ended ? "the last row's date is torn off; kept without a date"
+                                : "date " + quoted(parts[3]) + " is not dd/mm/yyyy; kept without a date");
+    }
+  }
+  row.line = lineNumber_;
+  row.text = line;
+  onRow_(row);
+}
+
+filestore::ReadOutcome readHistoryFile(const std::filesystem::path& path, const RowSink& onRow, const Warn& warn) {
+  HistoryReader reader(onRow, warn);
+  const filestore::ReadOutcome outcome = filestore::readPieces(path, [&](std::string_view piece) {
+    reader.feed(piece);
+    return true;
+  });
+  if (outcome == filestore::ReadOutcome::read) reader.finish();
+  return outcome;
+}
+
+void History::keep(const HistoryRow& row) {
+  // A deque never moves what it holds, so the kept row's texts stay where they point.
+  const std::string& line = lines.emplace_back(row.text);
+  HistoryRow kept = row;
+  kept.text = line;
+  kept.rank =
+      std::string_view(line).substr(static_cast<std::size_t>(row.rank.data() - row.text.data()), row.rank.size());
+  rows.push_back(kept);
+}
+
+History readHistory(std::string_view text, const Warn& warn) {
+  History history;
+  HistoryReader reader([&](const HistoryRow& row) { history.keep(row); }, warn);
+  reader.feed(text);
+  reader.finish();
+  return history;
 }
 
 bool ModeSummary::lost() const {
@@ -127,7 +171,7 @@ bool ModeSummary::lost() const {
   return stored == filestore::ReadOutcome::missing || storedValue < best->rating;
 }
 
-std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<HistoryRow>& rows) {
+std::vector<ModeSummary> valueFilesOf(const std::filesystem::path& folder) {
   std::vector<ModeSummary> modes;
   for (const TrackedMode& mode : modesInRowOrder()) {
     ModeSummary summary;
@@ -135,11 +179,20 @@ std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const st
     summary.stored = readModeFile(folder / (std::string(mode.varName) + ".txt"), summary.storedValue);
     modes.push_back(std::move(summary));
   }
-  for (const HistoryRow& row : rows) {
-    ModeSummary& summary = modes[rowIndex(*row.mode)];
-    ++summary.peaks;
-    if (!summary.best || row.rating > summary.best->rating) summary.best = row;
+  return modes;
+}
+
+void count(std::vector<ModeSummary>& modes, const HistoryRow& row) {
+  ModeSummary& summary = modes[rowIndex(*row.mode)];
+  ++summary.peaks;
+  if (!summary.best || row.rating > summary.best->rating) {
+    summary.best = Peak{row.rating, std::string(row.rank), row.date, row.line};
   }
+}
+
+std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<HistoryRow>& rows) {
+  std::vector<ModeSummary> modes = valueFilesOf(folder);
+  for (const HistoryRow& row : rows) count(modes, row);
   return modes;
 }
 

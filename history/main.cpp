@@ -60,20 +60,11 @@ fs::path highWaterFolder(const fs::path& given) {
                      ", nor does a HighWater folder in it"};
 }
 
-std::vector<HistoryRow> readRows(const fs::path& folder) {
+// Reads the folder's history, handing each row on; what cannot be used is named on stderr.
+void readRows(const fs::path& folder, const RowSink& onRow) {
   const fs::path path = folder / "HighWater.csv";
-  std::string text;
-  const filestore::ReadOutcome outcome = filestore::readPieces(path, [&](std::string_view piece) {
-    text.append(piece);
-    return true;
-  });
-  if (outcome == filestore::ReadOutcome::missing) return {};
-  if (outcome == filestore::ReadOutcome::unreadable) {
-    std::cerr << "highwater-history: cannot read " << pathText(path) << "; going on without the history\n";
-    return {};
-  }
   int warnings = 0;
-  std::vector<HistoryRow> rows = readHistory(text, [&](int line, const std::string& why) {
+  const filestore::ReadOutcome outcome = readHistoryFile(path, onRow, [&](int line, const std::string& why) {
     if (++warnings <= kWarningsShown)
       std::cerr << "highwater-history: HighWater.csv line " << line << ": " << why << '\n';
   });
@@ -81,7 +72,16 @@ std::vector<HistoryRow> readRows(const fs::path& folder) {
     std::cerr << "highwater-history: HighWater.csv: " << warnings - kWarningsShown
               << " more lines skipped or kept without a date\n";
   }
-  return rows;
+  if (outcome == filestore::ReadOutcome::unreadable) {
+    std::cerr << "highwater-history: cannot read " << pathText(path) << "; going on without the history\n";
+  }
+}
+
+// The seven modes' value files and the history's best of each, read row by row.
+std::vector<ModeSummary> summaryOf(const fs::path& folder) {
+  std::vector<ModeSummary> modes = valueFilesOf(folder);
+  readRows(folder, [&](const HistoryRow& row) { count(modes, row); });
+  return modes;
 }
 
 bool interactive() {
@@ -108,15 +108,17 @@ bool openInBrowser(const fs::path& file) {
 }
 
 int summaryCommand(const fs::path& folder) {
-  std::cout << formatSummary(summarise(folder, readRows(folder)));
+  std::cout << formatSummary(summaryOf(folder));
   return 0;
 }
 
 // Writes the report; its path, or empty when it could not be written.
 fs::path writeReport(const fs::path& given, const fs::path& folder, const fs::path& output) {
-  const std::vector<HistoryRow> rows = readRows(folder);
+  History history;
+  readRows(folder, [&](const HistoryRow& row) { history.keep(row); });
   const fs::path file = output.empty() ? given / "HighWater-report.html" : output;
-  if (!filestore::replaceFile(file, renderReport(rows, summarise(folder, rows), pathText(fs::absolute(folder))))) {
+  if (!filestore::replaceFile(
+          file, renderReport(history.rows, summarise(folder, history.rows), pathText(fs::absolute(folder))))) {
     std::cerr << "highwater-history: cannot write " << pathText(file) << '\n';
     return {};
   }
@@ -127,7 +129,7 @@ fs::path writeReport(const fs::path& given, const fs::path& folder, const fs::pa
 int restoreCommand(const fs::path& folder, bool dryRun) {
   int failures = 0;
   int changes = 0;
-  for (const ModeSummary& mode : summarise(folder, readRows(folder))) {
+  for (const ModeSummary& mode : summaryOf(folder)) {
     const std::string name = std::string(mode.mode->varName) + ".txt";
     if (mode.stored == filestore::ReadOutcome::unreadable && mode.best) {
       std::cout << name << ": cannot be read; left as it is\n";

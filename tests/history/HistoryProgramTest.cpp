@@ -41,10 +41,9 @@ TEST(HistoryProgram, SummaryOfTheDataPathOrItsFolder) {
   EXPECT_EQ(fromDataPath.exitCode, 0) << fromDataPath.err;
   EXPECT_EQ(fromFolder.out, fromDataPath.out);
   EXPECT_TRUE(fromDataPath.out.starts_with("Mode      Stored  Best in history  Date        Rank")) << fromDataPath.out;
-  EXPECT_NE(
-      fromDataPath.out.find("Doubles   1100    1216             21/05/2026  Champion I Div 3   8      lost peak: "
-                            "restore brings back 1216\n"),
-      std::string::npos)
+  EXPECT_NE(fromDataPath.out.find("Doubles   1100    1216             21/05/2026  Champion I Div 3   8      lost peak: "
+                                  "restore brings back 1216\n"),
+            std::string::npos)
       << fromDataPath.out;
   EXPECT_EQ(fromDataPath.err, "");
 }

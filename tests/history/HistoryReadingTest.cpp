@@ -16,11 +16,12 @@ struct Reading {
 
 Reading read(std::string_view text) {
   Reading reading;
-  for (const HistoryRow& row : readHistory(text, [&](int line, const std::string&why) {
-         reading.warnings.push_back(std::to_string(line) + ": " + why);
-       })) {
-    reading.rows.push_back(std::string(row.mode->historyName) + " " + std::to_string(row.rating) + " " + row.rank +
-                           " " + (row.date ? row.date->text() : "-") + " " + std::to_string(row.line));
+  const History history = readHistory(
+      text, [&](int line, const std::string& why) { reading.warnings.push_back(std::to_string(line) + ": " + why); });
+  for (const HistoryRow& row : history.rows) {
+    reading.rows.push_back(std::string(row.mode->historyName) + " " + std::to_string(row.rating) + " " +
+                           std::string(row.rank) + " " + (row.date ? row.date->text() : "-") + " " +
+                           std::to_string(row.line));
   }
   return reading;
 }
@@ -89,6 +90,27 @@ TEST(HistoryReading, TakesWhatPeopleAndSpreadsheetsLeave) {
   }
 }
 
+TEST(HistoryReading, PiecesOfAnySizeReadAsTheWhole) {
+  const std::string text =
+      "\xEF\xBB\xBF" + expected::kHeaderLine +
+      "Duel,812,Gold I Div 2,05/03/2021\r\n\r\nTennis,1,x,\r\nHoops,1550, Grand Champion III Div 4,06/0";
+  auto readInPieces = [&](std::size_t size) {
+    std::vector<std::string> seen;
+    HistoryReader reader(
+        [&](const HistoryRow& row) { seen.push_back(std::to_string(row.line) + " " + std::string(row.text)); },
+        [&](int line, const std::string& why) { seen.push_back(std::to_string(line) + ": " + why); });
+    for (std::size_t at = 0; at < text.size(); at += size) reader.feed(std::string_view(text).substr(at, size));
+    reader.finish();
+    return seen;
+  };
+  const std::vector<std::string> whole = readInPieces(text.size());
+  EXPECT_EQ(whole,
+            (std::vector<std::string>{"2 Duel,812,Gold I Div 2,05/03/2021", "4: unknown mode \"Tennis\"; skipped",
+                                      "5: the last row's date is torn off; kept without a date",
+                                      "5 Hoops,1550, Grand Champion III Div 4,06/0"}));
+  for (std::size_t size = 1; size < 12; ++size) EXPECT_EQ(readInPieces(size), whole) << size;
+}
+
 TEST(HistoryReading, DatesAreCalendarDays) {
   EXPECT_EQ(parseDate("01/01/1970")->daysSinceEpoch(), 0);
   EXPECT_EQ(parseDate("05/03/2021")->daysSinceEpoch(), 18691);
@@ -110,7 +132,8 @@ TEST(HistorySummary, SetsEachValueFileBesideTheHistoryBest) {
       "Duel,1150,Gold I Div 1,01/01/2026\r\nDuel,1202,Gold II Div 1,\r\nDuel,1202,Gold III Div 1,03/01/2026\r\n"
       "Doubles,1250,Gold I Div 1,01/01/2026\r\nStandard,1200,Gold I Div 1,01/01/2026\r\n"
       "Rumble,900,Gold I Div 1,01/01/2026\r\nHoops,700,Gold I Div 1,01/01/2026\r\n";
-  const std::vector<ModeSummary> modes = summarise(folder.path(), readHistory(text, [](int, const std::string&) {}));
+  const std::vector<ModeSummary> modes =
+      summarise(folder.path(), readHistory(text, [](int, const std::string&) {}).rows);
   EXPECT_EQ(
       formatSummary(modes),
       "Mode      Stored      Best in history  Date        Rank           Peaks  Note\n"

@@ -1,0 +1,136 @@
+#include "Formats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "ModeTable.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One past the largest 32-bit magnitude: enough to saturate either way.
+constexpr int64_t kMagnitudeCap = (int64_t{1} << 31) + 1;
+
+}  // namespace
+
+int32_t wholeRating(float rating) {
+  if (std::isnan(rating)) return 0;
+  // 2^31 is exactly representable as a float; everything below it in magnitude truncates safely.
+  if (rating >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  if (rating <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(rating);
+}
+
+std::string rankTitle(int32_t tier) {
+  // Tier 21's title begins with a space, as the history rows have always shown it.
+  static const char* const titles[] = {
+      "Unranked",          "Bronze I",
+      "Bronze II",         "Bronze III",
+      "Silver I",          "Silver II",
+      "Silver III",        "Gold I",
+      "Gold II",           "Gold III",
+      "Platinum I",        "Platinum II",
+      "Platinum III",      "Diamond I",
+      "Diamond II",        "Diamond III",
+      "Champion I",        "Champion II",
+      "Champion III",      "Grand Champion I",
+      "Grand Champion II", " Grand Champion III",
+      "Supersonic Legend",
+  };
+  if (tier < 0 || tier >= static_cast<int32_t>(std::size(titles))) return "Unknown";
+  return titles[tier];
+}
+
+bool ModeValueReader::feed(std::string_view piece) {
+  for (const char c : piece) {
+    switch (stage_) {
+      case Stage::blanks:
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') continue;
+        stage_ = Stage::digits;
+        if (c == '+' || c == '-') {
+          negative_ = c == '-';
+          continue;
+        }
+        [[fallthrough]];
+      case Stage::digits:
+        if (c < '0' || c > '9') {
+          stage_ = Stage::done;
+          return false;
+        }
+        anyDigit_ = true;
+        // Held at one past the largest 32-bit magnitude, which is enough to saturate either way.
+        magnitude_ = std::min<int64_t>(magnitude_ * 10 + (c - '0'), kMagnitudeCap);
+        continue;
+      case Stage::done:
+        return false;
+    }
+  }
+  return true;
+}
+
+int32_t ModeValueReader::value() const {
+  if (!anyDigit_) return 0;
+  if (negative_) return static_cast<int32_t>(-std::min<int64_t>(magnitude_, int64_t{1} << 31));
+  return static_cast<int32_t>(std::min<int64_t>(magnitude_, std::numeric_limits<int32_t>::max()));
+}
+
+int32_t parseModeValue(std::string_view text) {
+  ModeValueReader reader;
+  reader.feed(text);
+  return reader.value();
+}
+
+std::string_view firstLine(std::string_view text) {
+  std::string_view line = text.substr(0, text.find('\n'));
+  if (line.size() < text.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+std::string formatHistoryDate(std::time_t when) {
+  std::tm local{};
+#if defined(_WIN32)
+  if (localtime_s(&local, &when) != 0) return {};
+#else
+  if (localtime_r(&when, &local) == nullptr) return {};
+#endif
+  char buffer[15];
+  std::size_t length = std::strftime(buffer, sizeof buffer, "%d/%m/%Y", &local);
+  return std::string(buffer, length);
+}
+
+std::string formatHistoryRow(std::string_view mode, float rating, SkillRank rank, std::string_view date) {
+  std::string row;
+  row.reserve(64);
+  row.append(mode);
+  row += ',';
+  row += std::to_string(wholeRating(rating));
+  row += ',';
+  row += rankTitle(rank.tier);
+  row += " Div ";
+  // Widened so that the largest division still counts up instead of overflowing.
+  row += std::to_string(int64_t{rank.division} + 1);
+  row += ',';
+  row.append(date);
+  return row;
+}
+
+filestore::ReadOutcome readModeFile(const fs::path& path, int32_t& value) {
+  ModeValueReader reader;
+  const filestore::ReadOutcome outcome =
+      filestore::readPieces(path, [&](std::string_view piece) { return reader.feed(piece); });
+  value = outcome == filestore::ReadOutcome::read ? reader.value() : 0;
+  return outcome;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths
+
+fs::path dataFolderOf(const fs::path& hostDataPath) { return hostDataPath / "HighWater"; }
+
+fs::path modeFilePath(const fs::path& hostDataPath, std::string_view varName) {
+  return dataFolderOf(hostDataPath) / (std::string(varName) + ".txt");
+}
+
+fs::path historyFilePath(const fs::path& hostDataPath) { return dataFolderOf(hostDataPath) / "HighWater.csv"; }

@@ -1,0 +1,55 @@
+// What HighWater's files hold, and where they live: whole ratings, rank titles, the value-file
+// reading rule, history rows and the history header. Shared by the plug-in and highwater-history.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "FileStore.h"
+#include "corvanmod/wrappers.h"
+
+inline constexpr std::string_view kHistoryHeader = "GameMode,PeakMMR,Rank,DateAchieved";
+
+// A rating as the whole number the files show: truncated toward zero, saturated at the 32-bit
+// limits, and 0 for a value that is not a number.
+int32_t wholeRating(float rating);
+// The game's title for a rank tier, "Unknown" outside 0 to 22.
+std::string rankTitle(int32_t tier);
+// The integer at the start of a value file's text, read as a stream extraction would: leading
+// white space skipped, an optional sign, digits up to the first other character, saturated at
+// the 32-bit limits, and 0 when there is no digit.
+int32_t parseModeValue(std::string_view text);
+
+// The same reading rule over a file that arrives in pieces, so that a file of any length is read
+// in bounded memory.
+class ModeValueReader {
+ public:
+  // Takes the next piece; false once the number has ended and nothing further can change it.
+  bool feed(std::string_view piece);
+  int32_t value() const;
+
+ private:
+  enum class Stage { blanks, digits, done };
+  Stage stage_ = Stage::blanks;
+  bool negative_ = false;
+  bool anyDigit_ = false;
+  int64_t magnitude_ = 0;
+};
+// Reads a value file by the reading rule, piece by piece in bounded memory: `value` is its
+// number when it was read, 0 otherwise.
+filestore::ReadOutcome readModeFile(const std::filesystem::path& path, int32_t& value);
+
+// The first line of a text, without its LF or CR LF.
+std::string_view firstLine(std::string_view text);
+// "dd/mm/yyyy" in local time; empty when the time has no local calendar date.
+std::string formatHistoryDate(std::time_t when);
+// One history row without its line end.
+std::string formatHistoryRow(std::string_view mode, float rating, SkillRank rank, std::string_view date);
+
+// Where HighWater keeps its files below the host data path.
+std::filesystem::path dataFolderOf(const std::filesystem::path& hostDataPath);
+std::filesystem::path modeFilePath(const std::filesystem::path& hostDataPath, std::string_view varName);
+std::filesystem::path historyFilePath(const std::filesystem::path& hostDataPath);

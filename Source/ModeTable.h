@@ -1,0 +1,35 @@
+// The seven ranked modes HighWater tracks, every text that names each, and the orders in which
+// they are walked. Shared by the plug-in and highwater-history.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// One ranked mode HighWater tracks, with every text that names it.
+struct TrackedMode {
+  int32_t playlistId;
+  const char* varName;
+  const char* varDescription;
+  const char* historyName;
+  const char* panelLabel;
+  const char* panelTooltip;
+  const char* panelGroup;
+};
+
+inline constexpr std::size_t kModeCount = 7;
+
+// The modes in row order: the order of the value files and of the start-up log lines.
+const std::array<TrackedMode, kModeCount>& modesInRowOrder();
+// The order in which the variables are registered and the panel reads them.
+const std::array<const TrackedMode*, kModeCount>& modesInRegistrationOrder();
+// The order of the panel's fields; a field whose panelGroup differs from the one before it
+// starts a new section.
+const std::array<const TrackedMode*, kModeCount>& modesInPanelOrder();
+// The mode played in `playlistId`, or nullptr when that playlist is not tracked.
+const TrackedMode* findModeByPlaylist(int32_t playlistId);
+// The mode whose variable is `varName`, or nullptr.
+const TrackedMode* findModeByVarName(std::string_view varName);
+// The mode's place in row order, 0 to 6.
+std::size_t rowIndex(const TrackedMode& mode);
