@@ -37,7 +37,12 @@ std::size_t splitFields(std::string_view line, std::string_view (&parts)[4]) {
   }
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+  std::string out(1, '"');
+  out.append(text);
+  out += '"';
+  return out;
+}
 
 }  // namespace
 
