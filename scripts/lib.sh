@@ -22,17 +22,19 @@ require_packages() {
 }
 
 # What the Linux build needs: compilers, CMake, Dear ImGui and the window toolkit.
-LINUX_BUILD_PACKAGES=(cmake g++ make pkg-config libimgui-dev libstb-dev libglfw3-dev libgl-dev)
+LINUX_BUILD_PACKAGES=(cmake g++ make pkg-config libimgui-dev libstb-dev libglfw3-dev libgl-dev libcli11-dev)
 # What the tests need besides: GoogleTest; a virtual display, xdotool and Xlib to drive the
-# window as a person does; strace to fail and kill the plug-in's file calls one by one.
-LINUX_TEST_PACKAGES=(googletest libgtest-dev xvfb xauth libgl1-mesa-dri xdotool libx11-dev strace)
+# window as a person does; strace to fail and kill the plug-in's file calls one by one; Chromium
+# to look at the history report as a person does.
+LINUX_TEST_PACKAGES=(googletest libgtest-dev xvfb xauth libgl1-mesa-dri xdotool libx11-dev strace chromium)
 
 JOBS=$(nproc 2>/dev/null || echo 2)
 
-# What the Windows cross build and its test run need: the MinGW-w64 compilers (posix threads),
-# Wine, GoogleTest's sources and the Debian tools that fetch a source package.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
-                  googletest dpkg-dev)
+# What the Windows cross build needs: the MinGW-w64 compilers (posix threads), GoogleTest's
+# sources and the Debian tools that fetch a source package. Its tests run under Wine besides.
+WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
+                        dpkg-dev)
+WINDOWS_PACKAGES=("${WINDOWS_BUILD_PACKAGES[@]}" wine wine64)
 
 # fetch_imgui_source DIR: unpacks Debian's imgui source package, the same version as the
 # installed libimgui-dev, into DIR. Adds a deb-src entry mirroring the machine's Debian entry
