@@ -56,17 +56,24 @@ bool processIsRunning(unsigned long process) {
 #endif
 }
 
+#if !defined(_WIN32)
+// open(2), tried again when a signal interrupts it.
+int openRetrying(const fs::path& path, int flags) {
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+#endif
+
 // Opening never waits: a FIFO with no writer at the other end opens at once and is then refused
 // as no regular file.
 int openForReading(const fs::path& path) {
 #if defined(_WIN32)
   return _wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 #else
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  } while (descriptor < 0 && errno == EINTR);
-  return descriptor;
+  return openRetrying(path, O_RDONLY | O_NONBLOCK);
 #endif
 }
 
@@ -74,11 +81,7 @@ int openForAppending(const fs::path& path) {
 #if defined(_WIN32)
   return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 #else
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
-  } while (descriptor < 0 && errno == EINTR);
-  return descriptor;
+  return openRetrying(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK);
 #endif
 }
 
@@ -87,11 +90,7 @@ int openTemporary(const fs::path& path) {
 #if defined(_WIN32)
   return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 #else
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  } while (descriptor < 0 && errno == EINTR);
-  return descriptor;
+  return openRetrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
 #endif
 }
 
@@ -191,10 +190,7 @@ bool flushFolder([[maybe_unused]] const fs::path& folder) {
 #if defined(_WIN32)
   return true;  // done by the write-through rename
 #else
-  int descriptor;
-  do {
-    descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (descriptor < 0 && errno == EINTR);
+  const int descriptor = openRetrying(folder, O_RDONLY | O_DIRECTORY);
   if (descriptor < 0) return false;
   const bool flushed = flushToDisk(descriptor);
   return closeFile(descriptor) && flushed;
