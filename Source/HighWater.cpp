@@ -11,8 +11,6 @@
 #define CORVANMOD_PLUGIN_BASE_IMPLEMENTATION
 #include "HighWater.h"
 
-#include <cstring>
-
 #include "FileStore.h"
 #include "Version.h"
 
@@ -33,13 +31,7 @@ std::string pathText(const fs::path& path) {
 // The names of the files HighWater keeps in its folder, whose temporaries it may clear away.
 bool isHighWaterFile(std::string_view fileName) {
   if (fileName == "HighWater.csv") return true;
-  for (const TrackedMode& mode : modesInRowOrder()) {
-    if (fileName.size() == std::strlen(mode.varName) + 4 && fileName.starts_with(mode.varName) &&
-        fileName.ends_with(".txt")) {
-      return true;
-    }
-  }
-  return false;
+  return fileName.ends_with(".txt") && findModeByVarName(fileName.substr(0, fileName.size() - 4)) != nullptr;
 }
 
 // The history's first line as the header check sees it, read only as far as its first line end.
@@ -154,9 +146,14 @@ bool HighWater::restoreUnreadPeak(const TrackedMode& mode) {
   if (readModeFile(modeFilePath(game->GetCorvanModPath(), mode.varName), value) == filestore::ReadOutcome::unreadable) {
     return false;
   }
-  if (value > 0) console->getCvar(mode.varName).setValue(static_cast<int>(value));
+  restorePeak(mode.varName, value);
   unreadModes_[rowIndex(mode)] = false;
   return true;
+}
+
+void HighWater::restorePeak(const std::string& name, int32_t value) {
+  // Only a positive stored peak replaces what the variable holds.
+  if (value > 0) console->getCvar(name).setValue(static_cast<int>(value));
 }
 
 void HighWater::saveModeFile(float value, std::string variableName) {
@@ -181,7 +178,8 @@ void HighWater::appendHistoryRow(std::string mode, float rating, SkillRank rank)
 void HighWater::loadOrCreateFiles() {
   const fs::path hostDataPath = game->GetCorvanModPath();
   const fs::path folder = dataFolderOf(hostDataPath);
-  switch (filestore::makeFolder(folder)) {
+  const filestore::FolderState state = filestore::makeFolder(folder);
+  switch (state) {
     case filestore::FolderState::created:
       createDefaultFiles(hostDataPath);
       break;
@@ -189,13 +187,11 @@ void HighWater::loadOrCreateFiles() {
       loadSavedPeaks(hostDataPath);
       break;
     case filestore::FolderState::absent:
-      // Neither made nor there: nothing below can be read or written, so claim nothing.
-      console->log(kFolderNotMade + pathText(folder));
-      break;
     case filestore::FolderState::unknown:
-      // The folder may well hold stored peaks; each mode reads its file again at its next check.
+      // Neither made nor found: claim no file read or created. When looking failed, the folder
+      // may well hold stored peaks, so each mode reads its file again at its next check.
       console->log(kFolderNotMade + pathText(folder));
-      unreadModes_.fill(true);
+      if (state == filestore::FolderState::unknown) unreadModes_.fill(true);
       break;
   }
 }
@@ -233,7 +229,7 @@ void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
     switch (readModeFile(modeFilePath(hostDataPath, name), value)) {
       case filestore::ReadOutcome::read:
         console->log(kValueFound + std::to_string(value));
-        if (value > 0) console->getCvar(name).setValue(static_cast<int>(value));
+        restorePeak(name, value);
         break;
       case filestore::ReadOutcome::missing:
         console->log(name + kCreatingIt);

@@ -47,6 +47,8 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
   void createHistoryFile(const std::filesystem::path& hostDataPath);
   // Reads an unread mode's value file again; true once its stored peak is known.
   bool restoreUnreadPeak(const TrackedMode& mode);
+  // Puts a peak read from a value file into its variable.
+  void restorePeak(const std::string& name, int32_t value);
   void drawField(const TrackedMode& mode, int& value);
 
   // Modes whose value file exists but could not be read, by row: no check may beat a stored
