@@ -47,13 +47,26 @@ std::string quoted(std::string_view text) {
 }  // namespace
 
 int64_t Date::daysSinceEpoch() const {
-  // The civil-from-days inverse on the proleptic Gregorian calendar, with March as the first month.
+  // Days from a civil date on the proleptic Gregorian calendar, counting March as the first month.
   const int64_t y = year - (month <= 2 ? 1 : 0);
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
   const int64_t yearOfEra = y - era * 400;
   const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
   const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   return era * 146097 + dayOfEra - 719468;
+}
+
+Date Date::fromDaysSinceEpoch(int64_t days) {
+  // The inverse of daysSinceEpoch, again with March as the first month of the year.
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t dayOfEra = days - era * 146097;
+  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int64_t marchMonth = (5 * dayOfYear + 2) / 153;
+  const int month = static_cast<int>(marchMonth < 10 ? marchMonth + 3 : marchMonth - 9);
+  return Date{static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0)), month,
+              static_cast<int>(dayOfYear - (153 * marchMonth + 2) / 5 + 1)};
 }
 
 std::string Date::text() const {
@@ -211,19 +224,30 @@ std::string summaryNote(const ModeSummary& mode) {
   return "";
 }
 
+std::string storedText(const ModeSummary& mode) {
+  switch (mode.stored) {
+    case filestore::ReadOutcome::read:
+      return std::to_string(mode.storedValue);
+    case filestore::ReadOutcome::missing:
+      return "missing";
+    case filestore::ReadOutcome::unreadable:
+      break;
+  }
+  return "unreadable";
+}
+
+std::string bestDateText(const ModeSummary& mode) {
+  if (!mode.best) return "";
+  return mode.best->date ? mode.best->date->text() : "no date";
+}
+
 std::string formatSummary(const std::vector<ModeSummary>& modes) {
   std::vector<std::vector<std::string>> table = {
       {"Mode", "Stored", "Best in history", "Date", "Rank", "Peaks", "Note"}};
   for (const ModeSummary& mode : modes) {
-    const std::string stored = mode.stored == filestore::ReadOutcome::read      ? std::to_string(mode.storedValue)
-                               : mode.stored == filestore::ReadOutcome::missing ? "missing"
-                                                                                : "unreadable";
-    std::string date;
-    if (mode.best) {
-      date = mode.best->date ? mode.best->date->text() : "no date";
-    }
-    table.push_back({mode.mode->historyName, stored, mode.best ? std::to_string(mode.best->rating) : "-", date,
-                     mode.best ? mode.best->rank : "", std::to_string(mode.peaks), summaryNote(mode)});
+    table.push_back({mode.mode->historyName, storedText(mode), mode.best ? std::to_string(mode.best->rating) : "-",
+                     bestDateText(mode), mode.best ? mode.best->rank : "", std::to_string(mode.peaks),
+                     summaryNote(mode)});
   }
   std::vector<std::size_t> widths(table[0].size(), 0);
   for (const auto& row : table) {

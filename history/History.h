@@ -23,6 +23,8 @@ struct Date {
   int64_t daysSinceEpoch() const;
   // "dd/mm/yyyy", as the history writes it.
   std::string text() const;
+  // The date `days` days after 1 January 1970.
+  static Date fromDaysSinceEpoch(int64_t days);
   auto operator<=>(const Date&) const = default;
 };
 
@@ -105,6 +107,11 @@ std::vector<ModeSummary> valueFilesOf(const std::filesystem::path& folder);
 void count(std::vector<ModeSummary>& modes, const HistoryRow& row);
 // Both, for rows already read.
 std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<HistoryRow>& rows);
+
+// The value file's number, or "missing" or "unreadable".
+std::string storedText(const ModeSummary& mode);
+// The date of the history's best, "no date" for a row without one, empty without a best.
+std::string bestDateText(const ModeSummary& mode);
 
 // The summary as a text table, one line per mode.
 std::string formatSummary(const std::vector<ModeSummary>& modes);

@@ -57,9 +57,6 @@ double niceStep(double span, int count) {
   return 10.0 * power;
 }
 
-// The first day of a month, on the chart's day scale.
-int64_t firstOfMonth(int year, int month) { return Date{year, month, 1}.daysSinceEpoch(); }
-
 struct Chart {
   static constexpr double kWidth = 960, kHeight = 440;
   static constexpr double kLeft = 64, kRight = 24, kTop = 20, kBottom = 44;
@@ -108,25 +105,11 @@ std::string chartSvg(const std::vector<const HistoryRow*>& dated) {
   // Date axis: months, quarters or years, whichever gives a handful of ticks.
   const int64_t months = daySpan / 30;
   const int monthStep = months <= 8 ? 1 : months <= 24 ? 3 : months <= 72 ? 12 : 12 * static_cast<int>(months / 72 + 1);
-  Date first{}, last{};
-  {
-    // The calendar month of the chart's first and last day, found from the rows' dates.
-    auto civil = [](int64_t days) {
-      days += 719468;
-      const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-      const int64_t dayOfEra = days - era * 146097;
-      const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-      const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-      const int64_t mp = (5 * dayOfYear + 2) / 153;
-      const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-      return Date{static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0)), month,
-                  static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1)};
-    };
-    first = civil(chart.firstDay);
-    last = civil(chart.lastDay);
-  }
+  // The calendar months of the chart's first and last day.
+  const Date first = Date::fromDaysSinceEpoch(chart.firstDay);
+  const Date last = Date::fromDaysSinceEpoch(chart.lastDay);
   for (int year = first.year, month = first.month; year < last.year || (year == last.year && month <= last.month);) {
-    const int64_t day = firstOfMonth(year, month);
+    const int64_t day = Date{year, month, 1}.daysSinceEpoch();
     const bool onStep = monthStep < 12 ? (month - 1) % monthStep == 0 : month == 1 && year % (monthStep / 12) == 0;
     if (day >= chart.firstDay && day <= chart.lastDay && onStep) {
       const std::string x = number(chart.x(day));
@@ -183,20 +166,12 @@ std::string legend(const std::vector<ModeSummary>& modes) {
 
 std::string summaryTable(const std::vector<ModeSummary>& modes) {
   std::string html =
-      "<table>\n<thead><tr><th>Mode</th><th class=\"num\">Stored</th><th class=\"num\">Best in "
-      "history</th><th>Date</th>"
-      "<th>Rank</th>"
-      "<th class=\"num\">Peaks</th><th>Note</th></tr></thead>\n<tbody>\n";
+      "<table>\n<thead><tr><th>Mode</th><th class=\"num\">Stored</th><th class=\"num\">Best in history</th>"
+      "<th>Date</th><th>Rank</th><th class=\"num\">Peaks</th><th>Note</th></tr></thead>\n<tbody>\n";
   for (const ModeSummary& mode : modes) {
-    const std::string stored = mode.stored == filestore::ReadOutcome::read      ? std::to_string(mode.storedValue)
-                               : mode.stored == filestore::ReadOutcome::missing ? "missing"
-                                                                                : "unreadable";
     html += "<tr><td><span class=\"swatch\" style=\"background:" + std::string(modeColour(*mode.mode)) + "\"></span>" +
-            escaped(mode.mode->historyName) + "</td><td class=\"num\">" + stored + "</td><td class=\"num\">" +
-            (mode.best ? std::to_string(mode.best->rating) : "&ndash;") + "</td><td>" +
-            (mode.best && mode.best->date ? mode.best->date->text()
-             : mode.best                  ? "no date"
-                                          : "") +
+            escaped(mode.mode->historyName) + "</td><td class=\"num\">" + storedText(mode) + "</td><td class=\"num\">" +
+            (mode.best ? std::to_string(mode.best->rating) : "&ndash;") + "</td><td>" + bestDateText(mode) +
             "</td><td>" + (mode.best ? escaped(mode.best->rank) : "") + "</td><td class=\"num\">" +
             std::to_string(mode.peaks) + "</td><td>" + escaped(summaryNote(mode)) + "</td></tr>\n";
   }

@@ -138,8 +138,7 @@ int restoreCommand(const fs::path& folder, bool dryRun) {
     }
     if (!mode.lost()) continue;
     const fs::path path = folder / name;
-    const std::string before =
-        mode.stored == filestore::ReadOutcome::missing ? "missing" : std::to_string(mode.storedValue);
+    const std::string before = storedText(mode);
     const std::string best = std::to_string(mode.best->rating);
     ++changes;
     if (dryRun) {
