@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <random>
@@ -191,30 +192,35 @@ void SettingsFrame_Baseline(benchmark::State& state) {
 
 // --- Start-up on the load path -----------------------------------------------------------------
 
-// A host data path as a season leaves it: every value file, and a history with a few rows.
-const fs::path& seasonData() {
-  static const fs::path data = [] {
-    fs::path path = freshFolder("season");
-    fs::create_directories(path / "HighWater");
-    int value = 900;
-    for (const char* name : kVarNames) {
-      std::FILE* file = std::fopen((path / "HighWater" / (std::string(name) + ".txt")).c_str(), "wb");
-      std::fputs(std::to_string(value += 75).c_str(), file);
-      std::fclose(file);
-    }
-    std::FILE* history = std::fopen((path / "HighWater" / "HighWater.csv").c_str(), "wb");
-    std::fputs("GameMode,PeakMMR,Rank,DateAchieved\r\n", history);
-    for (int row = 0; row < 20; ++row) std::fputs("Standard,1200,Diamond III Div 3,15/12/2026\r\n", history);
-    std::fclose(history);
-    return path;
-  }();
-  return data;
+// A host data path holding every value file, each with the text `value(i)` for the i-th mode,
+// and `history` as the history.
+fs::path dataFolderHolding(const char* name, const std::function<std::string(int)>& value, const std::string& history) {
+  fs::path path = freshFolder(name);
+  fs::create_directories(path / "HighWater");
+  for (int i = 0; i < 7; ++i) {
+    std::FILE* file = std::fopen((path / "HighWater" / (std::string(kVarNames[i]) + ".txt")).c_str(), "wb");
+    std::fputs(value(i).c_str(), file);
+    std::fclose(file);
+  }
+  std::FILE* file = std::fopen((path / "HighWater" / "HighWater.csv").c_str(), "wb");
+  std::fwrite(history.data(), 1, history.size(), file);
+  std::fclose(file);
+  return path;
 }
 
-void StartUp(benchmark::State& state) {
+// The paths of the eight files start-up reads below a data folder.
+std::vector<std::string> startUpFiles(const fs::path& folder) {
+  std::vector<std::string> paths;
+  for (const char* name : kVarNames) paths.push_back((folder / (std::string(name) + ".txt")).string());
+  paths.push_back((folder / "HighWater.csv").string());
+  return paths;
+}
+
+// The loaded plug-in's start-up, again and again, on the host data path `data`.
+void startUpOn(benchmark::State& state, const fs::path& data) {
   Loaded& l = loaded();
   const fs::path matchData = l.host.game.dataPath;
-  l.host.game.dataPath = seasonData();
+  l.host.game.dataPath = data;
   CorvanMod::Plugin::CorvanModPlugin& plugin = l.plugin->plugin();
   for (auto _ : state) {
     plugin.onLoad();
@@ -225,11 +231,22 @@ void StartUp(benchmark::State& state) {
   l.host.game.dataPath = matchData;
 }
 
+// A host data path as a season leaves it: every value file, and a history with a few rows.
+const fs::path& seasonData() {
+  static const fs::path data = [] {
+    std::string history = "GameMode,PeakMMR,Rank,DateAchieved\r\n";
+    for (int row = 0; row < 20; ++row) history += "Standard,1200,Diamond III Div 3,15/12/2026\r\n";
+    return dataFolderHolding(
+        "season", [](int i) { return std::to_string(975 + 75 * i); }, history);
+  }();
+  return data;
+}
+
+void StartUp(benchmark::State& state) { startUpOn(state, seasonData()); }
+
 void StartUp_Baseline(benchmark::State& state) {
   const fs::path folder = seasonData() / "HighWater";
-  std::vector<std::string> paths;
-  for (const char* name : kVarNames) paths.push_back((folder / (std::string(name) + ".txt")).string());
-  paths.push_back((folder / "HighWater.csv").string());
+  const std::vector<std::string> paths = startUpFiles(folder);
   const std::string folderPath = folder.string();
   char buffer[512];
   struct stat status;
@@ -252,42 +269,16 @@ void StartUp_Baseline(benchmark::State& state) {
 // --- Start-up with a history whose first line never ends ---------------------------------------
 
 const fs::path& longLineData() {
-  static const fs::path data = [] {
-    fs::path path = freshFolder("long-line");
-    fs::create_directories(path / "HighWater");
-    for (const char* name : kVarNames) {
-      std::FILE* file = std::fopen((path / "HighWater" / (std::string(name) + ".txt")).c_str(), "wb");
-      std::fputs("1000", file);
-      std::fclose(file);
-    }
-    std::FILE* history = std::fopen((path / "HighWater" / "HighWater.csv").c_str(), "wb");
-    const std::string line(16 << 20, 'x');
-    std::fwrite(line.data(), 1, line.size(), history);
-    std::fclose(history);
-    return path;
-  }();
+  static const fs::path data = dataFolderHolding(
+      "long-line", [](int) { return std::string("1000"); }, std::string(16 << 20, 'x'));
   return data;
 }
 
-void StartUpLongLine(benchmark::State& state) {
-  Loaded& l = loaded();
-  const fs::path matchData = l.host.game.dataPath;
-  l.host.game.dataPath = longLineData();
-  CorvanMod::Plugin::CorvanModPlugin& plugin = l.plugin->plugin();
-  for (auto _ : state) {
-    plugin.onLoad();
-    l.host.dropHooks(1);
-    l.host.clearLog();
-  }
-  l.host.game.dataPath = matchData;
-}
+void StartUpLongLine(benchmark::State& state) { startUpOn(state, longLineData()); }
 
 // Reading the files whole, and the one line once more as the log line that shows it.
 void StartUpLongLine_Baseline(benchmark::State& state) {
-  const fs::path folder = longLineData() / "HighWater";
-  std::vector<std::string> paths;
-  for (const char* name : kVarNames) paths.push_back((folder / (std::string(name) + ".txt")).string());
-  paths.push_back((folder / "HighWater.csv").string());
+  const std::vector<std::string> paths = startUpFiles(longLineData() / "HighWater");
   std::vector<char> buffer(1 << 16);
   for (auto _ : state) {
     std::string line;
