@@ -56,7 +56,7 @@ std::vector<std::string> splitWords(std::string_view line);
 // Parses a whole script before anything runs, so a bad line stops the session before it starts.
 std::vector<Command> parseScript(std::string_view text);
 
-// A session: the host runtime, at most one loaded HighWater module, and the output a person reads.
+// A session: the host runtime, at most one loaded plug-in module, and the output a person reads.
 class Session {
  public:
   Session(HostRuntime& host, std::filesystem::path modulePath, std::ostream& out);
