@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -17,6 +18,8 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+
+#include <thread>
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -33,6 +36,47 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Platform calls, each in its POSIX and its Windows form. Descriptors are C runtime descriptors
 // on both, opened in binary mode: file bytes are the same everywhere.
+
+#if defined(_WIN32)
+// Another program holding the file for a moment refuses us with a sharing violation or access
+// denied: `attempt` is tried again until `wait` has passed.
+template <typename Attempt>
+bool waitingOutLocks(std::chrono::milliseconds wait, Attempt attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!attempt()) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A handle as a C runtime descriptor, which then owns it.
+int descriptorOf(HANDLE file, int flags) {
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), flags | _O_BINARY);
+  if (descriptor < 0) CloseHandle(file);
+  return descriptor;
+}
+#else
+// Calls `call` again for as long as a signal interrupts it. Not for close(2): the descriptor is
+// gone either way.
+template <typename Call>
+auto retryingOnSignal(Call call) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+int openRetrying(const fs::path& path, int flags) {
+  return retryingOnSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC, 0666); });
+}
+#endif
 
 unsigned long currentProcess() {
 #if defined(_WIN32)
@@ -56,36 +100,41 @@ bool processIsRunning(unsigned long process) {
 #endif
 }
 
-#if !defined(_WIN32)
-// open(2), tried again when a signal interrupts it.
-int openRetrying(const fs::path& path, int flags) {
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  } while (descriptor < 0 && errno == EINTR);
+// Opening never waits: a FIFO with no writer at the other end opens at once and is then refused
+// as no regular file. `missing` tells a path that does not exist from one that cannot be opened.
+int openForReading(const fs::path& path, bool& missing) {
+#if defined(_WIN32)
+  const int descriptor = descriptorOf(
+      CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+      _O_RDONLY);
+  missing = descriptor < 0 && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
+#else
+  const int descriptor = openRetrying(path, O_RDONLY | O_NONBLOCK);
+  missing = descriptor < 0 && errno == ENOENT;
+#endif
   return descriptor;
 }
-#endif
 
-// Opening never waits: a FIFO with no writer at the other end opens at once and is then refused
-// as no regular file.
-int openForReading(const fs::path& path) {
+// Opened for reading too, to see how the file ends. On Windows the handle may only append
+// (FILE_APPEND_DATA without FILE_WRITE_DATA), so that every write lands at the end of the file
+// in one step, as O_APPEND does on POSIX; and it shares everything, so that no program that
+// reads the history, or holds it open meanwhile, is refused because of us.
+int openForAppending(const fs::path& path, [[maybe_unused]] std::chrono::milliseconds lockWait) {
 #if defined(_WIN32)
-  return _wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  waitingOutLocks(lockWait, [&] {
+    file = CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll,
+                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file != INVALID_HANDLE_VALUE;
+  });
+  return descriptorOf(file, 0);
 #else
-  return openRetrying(path, O_RDONLY | O_NONBLOCK);
+  return openRetrying(path, O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK);
 #endif
 }
 
-int openForAppending(const fs::path& path) {
-#if defined(_WIN32)
-  return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-#else
-  return openRetrying(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK);
-#endif
-}
-
-// A temporary file is this process's own, so it never follows a link someone put in its place.
+// A temporary file is this process's own, so on POSIX it never follows a link someone put in
+// its place.
 int openTemporary(const fs::path& path) {
 #if defined(_WIN32)
   return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
@@ -111,11 +160,19 @@ int64_t readSome(int descriptor, char* buffer, std::size_t size) {
 #if defined(_WIN32)
   return _read(descriptor, buffer, static_cast<unsigned>(size));
 #else
-  ssize_t got;
-  do {
-    got = ::read(descriptor, buffer, size);
-  } while (got < 0 && errno == EINTR);
-  return got;
+  return retryingOnSignal([&] { return ::read(descriptor, buffer, size); });
+#endif
+}
+
+bool readByteAt(int descriptor, int64_t offset, char& byte) {
+#if defined(_WIN32)
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  return ReadFile(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), &byte, 1, &got, &at) && got == 1;
+#else
+  return retryingOnSignal([&] { return ::pread(descriptor, &byte, 1, static_cast<off_t>(offset)); }) == 1;
 #endif
 }
 
@@ -125,8 +182,7 @@ bool writeAll(int descriptor, std::string_view bytes) {
     const int wrote =
         _write(descriptor, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1 << 30)));
 #else
-    const ssize_t wrote = ::write(descriptor, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) continue;
+    const ssize_t wrote = retryingOnSignal([&] { return ::write(descriptor, bytes.data(), bytes.size()); });
 #endif
     if (wrote <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
@@ -139,23 +195,7 @@ bool flushToDisk(int descriptor) {
 #if defined(_WIN32)
   return _commit(descriptor) == 0;
 #else
-  int result;
-  do {
-    result = ::fsync(descriptor);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
-#endif
-}
-
-bool cutBack(int descriptor, int64_t length) {
-#if defined(_WIN32)
-  return _chsize_s(descriptor, length) == 0;
-#else
-  int result;
-  do {
-    result = ::ftruncate(descriptor, static_cast<off_t>(length));
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return retryingOnSignal([&] { return ::fsync(descriptor); }) == 0;
 #endif
 }
 
@@ -163,32 +203,68 @@ bool closeFile(int descriptor) {
 #if defined(_WIN32)
   return _close(descriptor) == 0;
 #else
-  // Not retried on EINTR: the descriptor is gone either way.
   return ::close(descriptor) == 0;
 #endif
 }
 
+// Cuts the file back to `length` and flushes the cut. On Windows an append-only handle may not
+// shorten its file, so the file is opened again for writing.
+bool cutBack([[maybe_unused]] int descriptor, [[maybe_unused]] const fs::path& path, int64_t length,
+             [[maybe_unused]] std::chrono::milliseconds lockWait) {
+#if defined(_WIN32)
+  HANDLE file = INVALID_HANDLE_VALUE;
+  waitingOutLocks(lockWait, [&] {
+    file = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file != INVALID_HANDLE_VALUE;
+  });
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER end;
+  end.QuadPart = length;
+  const bool cut = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file) && FlushFileBuffers(file);
+  CloseHandle(file);
+  return cut;
+#else
+  return retryingOnSignal([&] { return ::ftruncate(descriptor, static_cast<off_t>(length)); }) == 0 &&
+         flushToDisk(descriptor);
+#endif
+}
+
+void removeFile(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
 // Puts `from` in the place of `to` in one step; with `replace` false, only where `to` does not
 // exist. On Windows the write-through flag also makes the folder entry durable before it returns.
-bool renameInto(const fs::path& from, const fs::path& to, bool replace) {
+bool renameInto(const fs::path& from, const fs::path& to, bool replace,
+                [[maybe_unused]] std::chrono::milliseconds lockWait) {
 #if defined(_WIN32)
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  return MoveFileExW(from.c_str(), to.c_str(), flags) != 0;
+  return waitingOutLocks(lockWait, [&] { return MoveFileExW(from.c_str(), to.c_str(), flags) != 0; });
 #else
   if (replace) return ::rename(from.c_str(), to.c_str()) == 0;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // File systems without the no-replace rename: a hard link is made only where nothing is.
   if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
+  removeFile(from);
   return true;
 #endif
 }
 
-// Makes the folder's entries durable, the one just renamed in included.
+// The folder that holds `path`; a bare file name lives in the working folder.
+fs::path folderOf(const fs::path& path) {
+  const fs::path folder = path.parent_path();
+  return folder.empty() ? fs::path(".") : folder;
+}
+
+// Makes the folder's entries durable, the one just renamed or made in it included.
 bool flushFolder([[maybe_unused]] const fs::path& folder) {
 #if defined(_WIN32)
-  return true;  // done by the write-through rename
+  // NTFS journals every change to a folder's entries in order. The write-through rename commits
+  // the journal up to itself, so a folder made before is durable once a file has been placed
+  // in it; nothing is left to flush here.
+  return true;
 #else
   const int descriptor = openRetrying(folder, O_RDONLY | O_DIRECTORY);
   if (descriptor < 0) return false;
@@ -222,11 +298,23 @@ fs::path temporaryPathFor(const fs::path& path) {
   return temporary;
 }
 
+// What goes before appended lines so that they start a line of their own: nothing when the
+// file is empty or ends in a line end, the rest of a CR LF otherwise; none when the end cannot
+// be read.
+std::optional<std::string_view> lineStartAfter(int descriptor, int64_t size) {
+  if (size == 0) return "";
+  char last = 0;
+  if (!readByteAt(descriptor, size - 1, last)) return std::nullopt;
+  if (last == '\n') return "";
+  return last == '\r' ? "\n" : "\r\n";
+}
+
 }  // namespace
 
 ReadOutcome readPieces(const fs::path& path, const std::function<bool(std::string_view)>& consume) {
-  const int descriptor = openForReading(path);
-  if (descriptor < 0) return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::unreadable;
+  bool missing = false;
+  const int descriptor = openForReading(path, missing);
+  if (descriptor < 0) return missing ? ReadOutcome::missing : ReadOutcome::unreadable;
   if (regularFileSize(descriptor) < 0) {
     closeFile(descriptor);
     return ReadOutcome::unreadable;
@@ -249,48 +337,56 @@ Replacement::Replacement(const fs::path& path, Placement placement)
 
 Replacement::~Replacement() {
   if (descriptor_ >= 0) closeFile(descriptor_);
-  if (ownsTemporary_) {
-    std::error_code ignored;
-    fs::remove(temporary_, ignored);
-  }
+  if (ownsTemporary_) removeFile(temporary_);
 }
 
-bool Replacement::commit(std::string_view bytes) {
+bool Replacement::commit(std::string_view bytes, std::chrono::milliseconds lockWait) {
   bool whole = writeAll(descriptor_, bytes) && flushToDisk(descriptor_);
   whole = closeFile(descriptor_) && whole;
   descriptor_ = -1;
-  if (!(whole && renameInto(temporary_, path_, placement_ == Placement::replace))) return false;
+  if (!(whole && renameInto(temporary_, path_, placement_ == Placement::replace, lockWait))) return false;
   ownsTemporary_ = false;
-  return flushFolder(path_.parent_path());
+  return flushFolder(folderOf(path_));
 }
 
-bool replaceFile(const fs::path& path, std::string_view bytes) {
+bool replaceFile(const fs::path& path, std::string_view bytes, std::chrono::milliseconds lockWait) {
   Replacement replacement(path, Replacement::Placement::replace);
-  return replacement.isOpen() && replacement.commit(bytes);
+  return replacement.isOpen() && replacement.commit(bytes, lockWait);
 }
 
-bool appendWhole(const fs::path& path, std::string_view bytes) {
-  const int descriptor = openForAppending(path);
+bool appendLines(const fs::path& path, std::string_view lines, std::chrono::milliseconds lockWait) {
+  const int descriptor = openForAppending(path, lockWait);
   if (descriptor < 0) return false;
   const int64_t before = regularFileSize(descriptor);
-  if (before >= 0 && writeAll(descriptor, bytes) && flushToDisk(descriptor)) {
-    // The row is on the disk: a failing close cannot take it back.
+  const std::optional<std::string_view> lineStart =
+      before >= 0 ? lineStartAfter(descriptor, before) : std::optional<std::string_view>();
+  if (!lineStart) {
+    closeFile(descriptor);
+    return false;
+  }
+  // One write, so that the line start and the lines land together.
+  std::string bytes;
+  bytes.reserve(lineStart->size() + lines.size());
+  bytes.append(*lineStart).append(lines);
+  if (writeAll(descriptor, bytes) && flushToDisk(descriptor)) {
+    // The lines are on the disk: a failing close cannot take them back.
     closeFile(descriptor);
     return true;
   }
-  if (before > 0) cutBack(descriptor, before);
+  if (before > 0) cutBack(descriptor, path, before, lockWait);
   closeFile(descriptor);
-  if (before == 0) {
-    // Start-up makes an absent history afresh, with its header; an empty one it would keep.
-    std::error_code ignored;
-    fs::remove(path, ignored);
-  }
+  // Start-up makes an absent history afresh, with its header; an empty one it would keep.
+  if (before == 0) removeFile(path);
   return false;
 }
 
 FolderState makeFolder(const fs::path& folder) {
   std::error_code error;
-  if (fs::create_directory(folder, error)) return FolderState::created;
+  if (fs::create_directory(folder, error)) {
+    // Without this, a power cut could take the new folder, and every file flushed in it, away.
+    flushFolder(folderOf(folder));
+    return FolderState::created;
+  }
   switch (fs::status(folder, error).type()) {
     case fs::file_type::directory:
       return FolderState::existing;
@@ -322,7 +418,7 @@ void removeStaleTemporaries(const fs::path& folder, const std::function<bool(std
     if (writer != self && processIsRunning(writer)) continue;
     std::error_code ignored;
     if (entries->symlink_status(ignored).type() != fs::file_type::regular) continue;
-    fs::remove(entries->path(), ignored);
+    removeFile(entries->path());
   }
 }
 

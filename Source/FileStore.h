@@ -3,17 +3,27 @@
 // not a regular file, and no failure is thrown: each operation answers with what happened.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string_view>
 
 namespace filestore {
 
+// How long a write waits out another program that holds its file for a moment (a scanner, an
+// indexer, a reader, refused on Windows as a sharing violation or access denied) before it
+// counts as failed. On POSIX nothing locks a file against us, so nothing is ever waited for.
+// During play the game's thread is held only briefly; the last chance before unloading waits
+// longer.
+inline constexpr std::chrono::milliseconds kBriefWait{50};
+inline constexpr std::chrono::milliseconds kLastChanceWait{1000};
+
 enum class ReadOutcome { read, missing, unreadable };
 
 // Reads a regular file from its start, handing each piece in turn to `consume`, which returns
 // false once it has seen enough. A path that does not exist is `missing`; one that exists but
 // cannot be opened or read, or is no regular file (a folder, a FIFO, a device), is `unreadable`.
+// On Windows the file stays open to others for reading, writing and replacing meanwhile.
 ReadOutcome readPieces(const std::filesystem::path& path, const std::function<bool(std::string_view)>& consume);
 
 // A file's next content, written to a temporary file of this process beside it, flushed to the
@@ -33,7 +43,7 @@ class Replacement {
 
   bool isOpen() const { return descriptor_ >= 0; }
   // Writes `bytes` and puts them in place; false when any step failed.
-  bool commit(std::string_view bytes);
+  bool commit(std::string_view bytes, std::chrono::milliseconds lockWait = kBriefWait);
 
  private:
   std::filesystem::path path_;
@@ -44,16 +54,23 @@ class Replacement {
 };
 
 // A Replacement opened and committed at once.
-bool replaceFile(const std::filesystem::path& path, std::string_view bytes);
+bool replaceFile(const std::filesystem::path& path, std::string_view bytes,
+                 std::chrono::milliseconds lockWait = kBriefWait);
 
-// Appends all of `bytes` and flushes them, or nothing: when a write or the flush fails, the file
-// is cut back to its earlier length, and a file that was empty before is removed.
-bool appendWhole(const std::filesystem::path& path, std::string_view bytes);
+// Appends `lines`, text whose lines each end in CR LF, all of them flushed, or nothing: when a
+// write or the flush fails, the file is cut back to its earlier length, and a file that was empty
+// before is removed. They start a line of their own: when the file ends inside a line (a row torn
+// by a power cut, a last line saved without its line end), its line end comes first, and
+// nothing already in the file is cut away. Each append lands at the end in one step, so appends
+// from several processes never mix.
+bool appendLines(const std::filesystem::path& path, std::string_view lines,
+                 std::chrono::milliseconds lockWait = kBriefWait);
 
 enum class FolderState { created, existing, absent, unknown };
 
-// Makes one folder level. When that fails, tells whether a folder is there: `absent` when there is
-// none (or a file in its place), `unknown` when looking failed.
+// Makes one folder level and, when it made it, flushes the folder that holds it, so that what is
+// later flushed inside survives a power cut too. When that fails, tells whether a folder is
+// there: `absent` when there is none (or a file in its place), `unknown` when looking failed.
 FolderState makeFolder(const std::filesystem::path& folder);
 
 // Removes the temporary files that writers now gone (a crash, a power cut) left in `folder`

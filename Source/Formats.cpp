@@ -83,6 +83,7 @@ int32_t parseModeValue(std::string_view text) {
 }
 
 std::string_view firstLine(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::string_view line = text.substr(0, text.find('\n'));
   if (line.size() < text.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;

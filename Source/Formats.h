@@ -42,7 +42,8 @@ class ModeValueReader {
 // number when it was read, 0 otherwise.
 filestore::ReadOutcome readModeFile(const std::filesystem::path& path, int32_t& value);
 
-// The first line of a text, without its LF or CR LF.
+// The history's first line as the header check reads it: without its LF or CR LF, and without
+// a UTF-8 byte-order mark in front, which a spreadsheet may have saved there unseen.
 std::string_view firstLine(std::string_view text);
 // "dd/mm/yyyy" in local time; empty when the time has no local calendar date.
 std::string formatHistoryDate(std::time_t when);

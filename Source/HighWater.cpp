@@ -79,9 +79,14 @@ constexpr const char* kRowNotSaved = "Failed to update HighWater.csv";
 constexpr const char* kValueNotRead = "Failed to read MMR from: ";
 constexpr const char* kHistoryNotRead = "Failed to read HighWater.csv";
 constexpr const char* kFolderNotMade = "Failed to create HighWater directory: ";
+constexpr const char* kRowDropped = "Too many HighWater.csv rows waiting; dropped the oldest: ";
 
 // A rating counts only once the player has this many matches in the playlist.
 constexpr int32_t kMinimumMatches = 10;
+
+// Rows kept while the history cannot be appended to: hundreds of sessions' peaks, in a few
+// hundred kilobytes.
+constexpr std::size_t kMaxPendingRows = 4000;
 
 }  // namespace
 
@@ -102,11 +107,15 @@ void HighWater::onLoad() {
   loadOrCreateFiles();
 }
 
-// The last chance to store the peaks whose value files could not be written before.
+// The last chance to store the peaks and rows that could not be written before: a file another
+// program holds for a moment is waited for a little longer here.
 void HighWater::onUnload() {
   for (const TrackedMode& mode : modesInRowOrder()) {
-    if (const std::optional<float> value = pendingSaves_[rowIndex(mode)]) saveModeFile(*value, mode.varName);
+    if (const std::optional<float> value = pendingSaves_[rowIndex(mode)]) {
+      writeModeFile(mode.varName, *value, filestore::kLastChanceWait);
+    }
   }
+  if (!pendingRows_.empty()) appendPendingRows(filestore::kLastChanceWait);
 }
 
 void HighWater::onGameEvent(std::string /*eventName*/) {
@@ -157,8 +166,12 @@ void HighWater::restorePeak(const std::string& name, int32_t value) {
 }
 
 void HighWater::saveModeFile(float value, std::string variableName) {
-  const bool saved =
-      filestore::replaceFile(modeFilePath(game->GetCorvanModPath(), variableName), std::to_string(wholeRating(value)));
+  writeModeFile(variableName, value, filestore::kBriefWait);
+}
+
+void HighWater::writeModeFile(const std::string& variableName, float value, std::chrono::milliseconds lockWait) {
+  const bool saved = filestore::replaceFile(modeFilePath(game->GetCorvanModPath(), variableName),
+                                            std::to_string(wholeRating(value)), lockWait);
   if (!saved) console->log(kValueNotSaved + variableName + ".txt");
   if (const TrackedMode* mode = findModeByVarName(variableName)) {
     // What was just written, or is still to be written, is the mode's stored peak from now on.
@@ -168,9 +181,22 @@ void HighWater::saveModeFile(float value, std::string variableName) {
 }
 
 void HighWater::appendHistoryRow(std::string mode, float rating, SkillRank rank) {
-  std::string line = formatHistoryRow(mode, rating, rank, formatHistoryDate(now()));
-  line += "\r\n";
-  if (!filestore::appendWhole(historyFilePath(game->GetCorvanModPath()), line)) {
+  pendingRows_.push_back(formatHistoryRow(mode, rating, rank, formatHistoryDate(now())) + "\r\n");
+  if (pendingRows_.size() > kMaxPendingRows) {
+    std::string dropped = kRowDropped;
+    dropped.append(pendingRows_.front(), 0, pendingRows_.front().size() - 2);
+    console->log(std::move(dropped));
+    pendingRows_.pop_front();
+  }
+  appendPendingRows(filestore::kBriefWait);
+}
+
+void HighWater::appendPendingRows(std::chrono::milliseconds lockWait) {
+  std::string rows;
+  for (const std::string& row : pendingRows_) rows += row;
+  if (filestore::appendLines(historyFilePath(game->GetCorvanModPath()), rows, lockWait)) {
+    pendingRows_.clear();
+  } else {
     console->log(kRowNotSaved);
   }
 }

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -49,6 +51,11 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
   bool restoreUnreadPeak(const TrackedMode& mode);
   // Puts a peak read from a value file into its variable.
   void restorePeak(const std::string& name, int32_t value);
+  // Replaces a value file, waiting out a brief lock up to `lockWait`; a value that does not land
+  // stays pending.
+  void writeModeFile(const std::string& variableName, float value, std::chrono::milliseconds lockWait);
+  // Appends the rows still waiting, oldest first, in one append.
+  void appendPendingRows(std::chrono::milliseconds lockWait);
   void drawField(const TrackedMode& mode, int& value);
 
   // Modes whose value file exists but could not be read, by row: no check may beat a stored
@@ -57,6 +64,9 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
   // Values whose value file could not be written, by row, written again at the mode's next
   // check and at unload until they land.
   std::array<std::optional<float>, kModeCount> pendingSaves_{};
+  // History rows, each with its line end, that could not be appended yet, oldest first: they go
+  // before any newer row at the next append, and at unload, until they land.
+  std::deque<std::string> pendingRows_;
 };
 
 extern "C" {

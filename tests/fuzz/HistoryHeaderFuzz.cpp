@@ -8,9 +8,11 @@
 #include "HighWater.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::string_view line = firstLine(text);
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const std::string_view line = firstLine(input);
 
+  // A byte-order mark in front belongs to no line.
+  const std::string text = input.starts_with("\xEF\xBB\xBF") ? input.substr(3) : input;
   std::istringstream stream(text);
   std::string expected;
   std::getline(stream, expected);

@@ -111,7 +111,7 @@ TEST(HistoryDate, IsEmptyForATimeWithoutACalendarDate) {
   EXPECT_EQ(formatHistoryDate(std::numeric_limits<std::time_t>::max()), "");
 }
 
-TEST(HistoryHeader, FirstLineDropsOnlyItsLineEnd) {
+TEST(HistoryHeader, FirstLineDropsOnlyItsLineEndAndAByteOrderMark) {
   const std::pair<const char*, const char*> cases[] = {
       {"GameMode,PeakMMR,Rank,DateAchieved\r\nrow\r\n", "GameMode,PeakMMR,Rank,DateAchieved"},
       {"GameMode,PeakMMR,Rank,DateAchieved\nrow\n", "GameMode,PeakMMR,Rank,DateAchieved"},
@@ -119,6 +119,9 @@ TEST(HistoryHeader, FirstLineDropsOnlyItsLineEnd) {
       {"", ""},
       {"\r\n", ""},
       {"trailing cr\r", "trailing cr\r"},
+      {"\xEF\xBB\xBFGameMode,PeakMMR,Rank,DateAchieved\r\n", "GameMode,PeakMMR,Rank,DateAchieved"},
+      {"\xEF\xBB\xBF", ""},
+      {"x\xEF\xBB\xBF\n", "x\xEF\xBB\xBF"},
   };
   for (const auto& [text, line] : cases) EXPECT_EQ(firstLine(text), line);
 }

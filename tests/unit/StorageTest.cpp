@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "PluginHarness.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +110,109 @@ TEST(AppendHistoryRow, FailuresAreLogged) {
   EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to update HighWater.csv"});
   EXPECT_FALSE(fs::exists(h.historyFile()));
 #endif
+}
+
+TEST(AppendHistoryRow, ARowAlwaysStartsALineOfItsOwn) {
+  const std::string row = "Duel,1500,Champion I Div 2,05/03/2021\r\n";
+  const std::pair<std::string, std::string> cases[] = {
+      // A row torn by a power cut, and a last line a person saved without its line end, stay
+      // whole as lines of their own.
+      {kHeaderLine + "Duel,1400,Champion I Div 2,15/1", kHeaderLine + "Duel,1400,Champion I Div 2,15/1\r\n" + row},
+      {kHeaderLine + "Duel,1400,Champion I Div 2,15/12/2026",
+       kHeaderLine + "Duel,1400,Champion I Div 2,15/12/2026\r\n" + row},
+      {kHeaderLine + "Duel,1400,Champion I Div 2,15/12/2026\r",
+       kHeaderLine + "Duel,1400,Champion I Div 2,15/12/2026\r\n" + row},
+      {expected::kHistoryHeader, expected::kHistoryHeader + "\r\n" + row},
+      {expected::kHistoryHeader + "\n", expected::kHistoryHeader + "\n" + row},
+      {kHeaderLine, kHeaderLine + row},
+      {"", row},
+  };
+  for (const auto& [before, after] : cases) {
+    PluginHarness h;
+    fs::create_directory(h.folder());
+    writeBytes(h.historyFile(), before);
+    h.plugin->appendHistoryRow("Duel", 1500.0f, {16, 1, 20});
+    EXPECT_EQ(readBytes(h.historyFile()), after) << '"' << before << '"';
+    EXPECT_TRUE(h.newLog().empty());
+  }
+}
+
+#if !defined(_WIN32)
+TEST(AppendHistoryRow, RowsThatCouldNotBeAppendedWaitAndLandInOrder) {
+  PluginHarness h;
+  fs::create_directory(h.folder());
+  writeBytes(h.historyFile(), kHeaderLine);
+  {
+    DiskFull full;
+    h.plugin->appendHistoryRow("Duel", 1500.0f, {16, 1, 20});
+    h.plugin->appendHistoryRow("Doubles", 1600.0f, {16, 1, 20});
+  }
+  EXPECT_EQ(h.newLog(), std::vector<std::string>(2, "Failed to update HighWater.csv"));
+  EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine) << "a failed append leaves nothing behind";
+
+  h.plugin->appendHistoryRow("Duel", 1700.0f, {17, 0, 20});
+  const std::string three =
+      "Duel,1500,Champion I Div 2,05/03/2021\r\nDoubles,1600,Champion I Div 2,05/03/2021\r\n"
+      "Duel,1700,Champion II Div 1,05/03/2021\r\n";
+  EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine + three);
+  EXPECT_TRUE(h.newLog().empty());
+
+  // A row still waiting at the last peak lands at unload, once only.
+  {
+    DiskFull full;
+    h.plugin->appendHistoryRow("Hoops", 900.0f, {10, 0, 20});
+  }
+  h.plugin->onUnload();
+  h.plugin->onUnload();
+  EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine + three + "Hoops,900,Platinum I Div 1,05/03/2021\r\n");
+  EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to update HighWater.csv"});
+}
+
+TEST(AppendHistoryRow, PastAFewThousandWaitingRowsTheOldestGoes) {
+  PluginHarness h;
+  fs::create_directory(h.folder());
+  writeBytes(h.historyFile(), kHeaderLine);
+  constexpr int kKept = 4000;
+  {
+    DiskFull full;
+    for (int rating = 1; rating <= kKept + 1; ++rating) {
+      h.plugin->appendHistoryRow("Duel", static_cast<float>(rating), {16, 1, 20});
+    }
+  }
+  const std::vector<std::string> log = h.newLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Failed to update HighWater.csv"), kKept + 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "Too many HighWater.csv rows waiting; dropped the oldest: Duel,1,Champion I Div 2,05/03/2021"),
+            1);
+  h.plugin->onUnload();
+  const std::string history = readBytes(h.historyFile());
+  EXPECT_TRUE(history.starts_with(kHeaderLine + "Duel,2,Champion I Div 2,05/03/2021\r\n"));
+  EXPECT_TRUE(history.ends_with("Duel,4001,Champion I Div 2,05/03/2021\r\n"));
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), kKept + 1);
+}
+#endif
+
+// --- the file layer's placement ---------------------------------------------------------------
+
+TEST(Replacement, CreateOnlyNeverReplacesAFileMadeBetweenOpenAndCommit) {
+  const std::pair<filestore::Replacement::Placement, std::string> cases[] = {
+      {filestore::Replacement::Placement::createOnly, "1347"},
+      {filestore::Replacement::Placement::replace, "0"},
+  };
+  for (const auto& [placement, after] : cases) {
+    TempDir folder;
+    const fs::path path = folder.path() / "duelMMR.txt";
+    {
+      filestore::Replacement file(path, placement);
+      ASSERT_TRUE(file.isOpen());
+      writeBytes(path, "1347");  // a second host, or a restore, made it meanwhile
+      EXPECT_EQ(file.commit("0"), after == "0");
+    }
+    EXPECT_EQ(readBytes(path), after);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path())) ++entries;
+    EXPECT_EQ(entries, 1u) << "no temporary file is left";
+  }
 }
 
 // --- loadOrCreateFiles ------------------------------------------------------------------------
@@ -253,7 +358,9 @@ TEST(LoadOrCreate, HistoryHeaderCheck) {
       {header, passed},
       {header + " \r\n", failed(header + " ")},
       {"gamemode,peakmmr,rank,dateachieved\r\n", failed("gamemode,peakmmr,rank,dateachieved")},
-      {"\xEF\xBB\xBF" + header + "\r\n", failed("\xEF\xBB\xBF" + header)},
+      // A byte-order mark that a spreadsheet saved in front is no part of the line.
+      {"\xEF\xBB\xBF" + header + "\r\n", passed},
+      {"\xEF\xBB\xBFGameMode;PeakMMR;Rank;DateAchieved\r\n", failed("GameMode;PeakMMR;Rank;DateAchieved")},
       {"GameMode,PeakMMR,Rank\r\n", failed("GameMode,PeakMMR,Rank")},
       {"", failed("")},
       {"Duel,900,Gold I Div 1,01/01/2026\r\n", failed("Duel,900,Gold I Div 1,01/01/2026")},
