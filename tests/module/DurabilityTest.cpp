@@ -7,6 +7,7 @@
 #include <atomic>
 #include <iostream>
 #include <map>
+#include <set>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -25,8 +26,12 @@ const std::string& kHeader = expected::kHistoryHeader;
 
 // The system calls through which the plug-in reaches its files.
 const char* const kFileCalls =
-    "trace=openat,read,write,close,fsync,fdatasync,rename,renameat2,link,unlink,ftruncate,mkdir,newfstatat,fstat,"
-    "statx,access,faccessat,faccessat2,getdents64,fcntl,lseek";
+    "trace=openat,read,pread64,write,close,fsync,fdatasync,rename,renameat2,link,unlink,ftruncate,mkdir,newfstatat,"
+    "fstat,statx,access,faccessat,faccessat2,getdents64,fcntl,lseek";
+
+// The calls that a signal may interrupt with EINTR, and that are then made again: interrupted,
+// each must end exactly as it would have uninterrupted.
+const std::set<std::string> kRetriedAfterASignal = {"openat", "read", "pread64", "write", "fsync", "ftruncate"};
 
 std::string match(int playlist, int rating) {
   const std::string p = std::to_string(playlist);
@@ -98,6 +103,18 @@ std::vector<fs::path> temporaryFiles(const fs::path& folder) {
     if (entry->path().extension() == ".tmp") found.push_back(entry->path());
   }
   return found;
+}
+
+// Every file in `folder` by name, with its content; dates masked, so that runs on either side
+// of midnight compare equal.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  static const std::regex date("[0-9]{2}/[0-9]{2}/[0-9]{4}");
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    files[entry->path().filename().string()] = std::regex_replace(readBytes(entry->path()), date, "dd/mm/yyyy");
+  }
+  return files;
 }
 
 struct Call {
@@ -199,6 +216,9 @@ class Durability : public ::testing::Test {
   void sweep(const Scenario& scenario) {
     const std::vector<Call> calls = enumerate(scenario);
     ASSERT_GT(calls.size(), 10u) << "the trace names the data folder";
+    arrange(scenario);
+    const ProcessResult uninterrupted = corvanhost(scenario.script());
+    const std::map<std::string, std::string> uninterruptedFiles = snapshot(folder());
     int cases = 0;
     for (const Call& call : calls) {
       for (const char* fault : {"error=EIO", "error=ENOSPC", "error=EACCES", "error=EINTR", "signal=KILL"}) {
@@ -208,6 +228,10 @@ class Durability : public ::testing::Test {
         const ProcessResult run =
             corvanhost(scenario.script(), {"-o", "/dev/null", "-e", "trace=" + call.name, "-e", "inject=" + injection});
         const bool killed = std::string(fault) == "signal=KILL";
+        if (std::string(fault) == "error=EINTR" && kRetriedAfterASignal.contains(call.name)) {
+          EXPECT_EQ(run.out, uninterrupted.out) << context;
+          EXPECT_EQ(snapshot(folder()), uninterruptedFiles) << context;
+        }
         if (!killed) {
           EXPECT_EQ(run.exitCode, 0) << context << run.err;
           // A failed write is written again until it lands; only a folder that is not there stops it.
@@ -231,6 +255,31 @@ class Durability : public ::testing::Test {
 TEST_F(Durability, EveryFailedOrKilledCallOfALaterRun) { sweep(kScenarios[0]); }
 TEST_F(Durability, EveryFailedOrKilledCallOfTheFirstRun) { sweep(kScenarios[1]); }
 TEST_F(Durability, EveryFailedOrKilledCallWithFilesMissing) { sweep(kScenarios[2]); }
+
+TEST_F(Durability, CallsInterruptedAgainAndAgainEndAsUninterruptedOnes) {
+  std::string script = "load\nonline on\n";
+  for (int rating : {2000, 2100}) {
+    for (const Mode& mode : kModes) script += match(mode.playlist, rating + mode.playlist);
+  }
+  script += "unload\nload\nunload\n";
+  arrange(kScenarios[0]);
+  const ProcessResult uninterrupted = corvanhost(script);
+  ASSERT_EQ(uninterrupted.exitCode, 0) << uninterrupted.err;
+  const std::map<std::string, std::string> uninterruptedFiles = snapshot(folder());
+
+  // Every second call on each of HighWater's files is interrupted, its retry included.
+  arrange(kScenarios[0]);
+  std::vector<std::string> strace = {"-o", "/dev/null", "-e", "trace=openat,read,pread64,write,fsync", "-e",
+                                     "inject=openat,read,pread64,write,fsync:error=EINTR:when=2+2"};
+  for (const auto& entry : fs::directory_iterator(folder())) {
+    strace.push_back("-P");
+    strace.push_back(entry.path().string());
+  }
+  const ProcessResult interrupted = corvanhost(script, strace);
+  EXPECT_EQ(interrupted.exitCode, 0) << interrupted.err;
+  EXPECT_EQ(interrupted.out, uninterrupted.out);
+  EXPECT_EQ(snapshot(folder()), uninterruptedFiles);
+}
 
 TEST_F(Durability, ANewPeakReachesTheDiskBeforeItCounts) {
   arrange(kScenarios[0]);
