@@ -1,0 +1,556 @@
+// A power cut at every point of a session. One session of corvanhost is recorded under strace;
+// from its file-system calls the test builds each state a disk may hold after the power fails
+// there, then starts a recovery session on each state and checks what a player would find:
+// every value file whole, holding its old or its new peak; every peak and row the plug-in had
+// flushed still there; every row the recovery session adds a whole line of its own; no
+// temporary file left.
+//
+// Two models of what a disk keeps:
+// - journalling, like ext4's ordered mode: the calls reach the disk in the order they were made,
+//   so a power cut leaves a prefix of them, the last write perhaps torn;
+// - strict per object, as POSIX promises: an fsync covers one file's data or one folder's
+//   entries, and nothing else. Whatever no fsync covered may be there or not: all of it, none,
+//   any prefix, any one of it dropped (a later call reached the disk before an earlier one), or
+//   a write torn.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "Expected.h"
+#include "Process.h"
+#include "TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using expected::kModes;
+using expected::Mode;
+
+const char* const kFolder = "HighWater";
+const char* const kHistoryName = "HighWater.csv";
+
+std::string match(int playlist, int rating) {
+  const std::string p = std::to_string(playlist);
+  return "playlist " + p + "\nrank " + p + " 16 0 20\nrating " + p + " " + std::to_string(rating) +
+         "\nevent matchend\n";
+}
+
+// ---------------------------------------------------------------------------------------------
+// What a disk holds: files by number, and each folder's entries. Folders are named by their
+// path below the data path: "" is the data path itself, "HighWater" the plug-in's folder.
+
+constexpr int kFolderEntry = -1;  // an entry that names the plug-in's folder
+
+struct Disk {
+  std::map<int, std::string> files;
+  std::map<std::string, std::map<std::string, int>> folders = {{"", {}}, {kFolder, {}}};
+
+  // The folders and files a person would see, as one comparable text.
+  std::map<std::string, std::string> visible() const {
+    std::map<std::string, std::string> seen;
+    if (!folders.at("").contains(kFolder)) return seen;
+    seen[kFolder] = "";
+    for (const auto& [name, file] : folders.at(kFolder)) seen[std::string(kFolder) + "/" + name] = files.at(file);
+    return seen;
+  }
+};
+
+// One change to a disk, as one file-system call made it.
+struct Effect {
+  enum Kind { write, truncate, link, unlink, rename, syncFile, syncFolder } kind = write;
+  int file = 0;             // write, truncate, link, rename, syncFile
+  std::string folder = "";  // link, unlink, rename, syncFolder
+  std::string name = "";    // link, unlink; rename: the new name
+  std::string from = "";    // rename: the old name
+  int64_t offset = 0;       // write: where; truncate: the new length
+  std::string bytes = "";   // write
+
+  bool isSync() const { return kind == syncFile || kind == syncFolder; }
+  // Whether `sync` makes this effect durable.
+  bool coveredBy(const Effect& sync) const {
+    if (kind == write || kind == truncate) return sync.kind == syncFile && sync.file == file;
+    return sync.kind == syncFolder && sync.folder == folder;
+  }
+};
+
+void apply(Disk& disk, const Effect& effect, bool torn = false) {
+  switch (effect.kind) {
+    case Effect::write: {
+      std::string& content = disk.files[effect.file];
+      const std::string bytes = torn ? effect.bytes.substr(0, effect.bytes.size() / 2) : effect.bytes;
+      const std::size_t end = static_cast<std::size_t>(effect.offset) + bytes.size();
+      // Where an earlier write never reached the disk, a later one leaves a hole of zeros.
+      if (content.size() < end) content.resize(end, '\0');
+      content.replace(static_cast<std::size_t>(effect.offset), bytes.size(), bytes);
+      break;
+    }
+    case Effect::truncate:
+      disk.files[effect.file].resize(static_cast<std::size_t>(effect.offset), '\0');
+      break;
+    case Effect::link:
+      disk.folders[effect.folder][effect.name] = effect.file;
+      if (effect.file != kFolderEntry) disk.files.try_emplace(effect.file);
+      break;
+    case Effect::unlink:
+      disk.folders[effect.folder].erase(effect.name);
+      break;
+    case Effect::rename: {
+      // A rename whose source never reached the disk cannot have happened there either.
+      auto& entries = disk.folders[effect.folder];
+      auto source = entries.find(effect.from);
+      if (source == entries.end() || source->second != effect.file) break;
+      entries.erase(source);
+      entries[effect.name] = effect.file;
+      break;
+    }
+    case Effect::syncFile:
+    case Effect::syncFolder:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading the recorded calls (strace -f -y -xx): each line "PID name(arguments) = result".
+
+std::string unescape(std::string_view text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+      bytes += static_cast<char>(std::stoi(std::string(text.substr(i + 2, 2)), nullptr, 16));
+      i += 3;
+    } else if (text[i] == '\\' && i + 1 < text.size()) {
+      const char c = text[++i];
+      bytes += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return bytes;
+}
+
+// The arguments between the call's parentheses, split at the commas outside strings and paths.
+std::vector<std::string> splitArguments(std::string_view text) {
+  std::vector<std::string> arguments(1);
+  bool inString = false;
+  bool inPath = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString && c == '\\') {
+      arguments.back() += text.substr(i, 2);
+      ++i;
+      continue;
+    }
+    if (c == '"' && !inPath) inString = !inString;
+    if (!inString && c == '<') inPath = true;
+    if (!inString && c == '>') inPath = false;
+    if (c == ',' && !inString && !inPath) {
+      arguments.emplace_back();
+      while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+      continue;
+    }
+    arguments.back() += c;
+  }
+  return arguments;
+}
+
+std::string stringArgument(const std::string& argument) {
+  EXPECT_FALSE(argument.ends_with("...")) << "a string strace cut short: " << argument;
+  return unescape(std::string_view(argument).substr(1, argument.rfind('"') - 1));
+}
+
+int descriptorArgument(const std::string& argument) { return std::stoi(argument.substr(0, argument.find('<'))); }
+
+class Recorder {
+ public:
+  explicit Recorder(std::string dataPath) : dataPath_(std::move(dataPath)) {}
+
+  // The effects of the recorded calls on the data path, in order.
+  std::vector<Effect> read(const std::string& trace) {
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(line.find("unfinished"), std::string::npos) << "calls from two threads at once: " << line;
+      const std::size_t open = line.find('(');
+      const std::size_t close = line.rfind(") = ");
+      const std::size_t space = line.find(' ');
+      if (open == std::string::npos || close == std::string::npos || space > open) continue;
+      std::string name = line.substr(space, open - space);
+      name.erase(0, name.find_first_not_of(' '));
+      const std::string result = line.substr(close + 4);
+      if (result.starts_with("-1")) continue;  // a failed call changes nothing
+      take(name, splitArguments(std::string_view(line).substr(open + 1, close - open - 1)), result);
+    }
+    return std::move(effects_);
+  }
+
+ private:
+  struct Open {
+    int file = 0;        // a file
+    std::string folder;  // or a folder, when `isFolder`
+    bool isFolder = false;
+    bool appending = false;
+    int64_t offset = 0;
+  };
+
+  // The folder and name of `path` when it lies in the data path; the folder "HighWater" itself
+  // is named ("", "HighWater"), the data path ("", "").
+  std::optional<std::pair<std::string, std::string>> place(const std::string& path) const {
+    if (path == dataPath_) return std::pair<std::string, std::string>{"", ""};
+    if (!path.starts_with(dataPath_ + "/")) return std::nullopt;
+    const std::string inside = path.substr(dataPath_.size() + 1);
+    const std::size_t slash = inside.rfind('/');
+    if (slash == std::string::npos) return std::pair<std::string, std::string>{"", inside};
+    return std::pair<std::string, std::string>{inside.substr(0, slash), inside.substr(slash + 1)};
+  }
+
+  void add(Effect effect) {
+    apply(now_, effect);
+    effects_.push_back(std::move(effect));
+  }
+
+  void take(const std::string& name, const std::vector<std::string>& arguments, const std::string& result) {
+    if (name == "openat") {
+      std::string path = stringArgument(arguments[1]);
+      if (!path.starts_with('/')) path = unescape(arguments[0].substr(arguments[0].find('<') + 1)) + "/" + path;
+      const auto where = place(path);
+      if (!where) return;
+      const std::string& flags = arguments[2];
+      Open opened;
+      if (flags.find("O_DIRECTORY") != std::string::npos) {
+        opened.isFolder = true;
+        opened.folder = where->first.empty() ? where->second : where->first + "/" + where->second;
+      } else {
+        auto& entries = now_.folders[where->first];
+        auto existing = entries.find(where->second);
+        if (existing != entries.end()) {
+          opened.file = existing->second;
+        } else {
+          opened.file = ++lastFile_;
+          add({.kind = Effect::link, .file = opened.file, .folder = where->first, .name = where->second});
+        }
+        if (flags.find("O_TRUNC") != std::string::npos)
+          add({.kind = Effect::truncate, .file = opened.file, .offset = 0});
+        opened.appending = flags.find("O_APPEND") != std::string::npos;
+      }
+      open_[descriptorArgument(result)] = opened;
+    } else if (name == "write" || name == "ftruncate" || name == "fsync" || name == "fdatasync" || name == "close") {
+      auto opened = open_.find(descriptorArgument(arguments[0]));
+      if (opened == open_.end()) return;
+      Open& file = opened->second;
+      if (name == "close") {
+        open_.erase(opened);
+      } else if (name == "write") {
+        const std::string bytes = stringArgument(arguments[1]).substr(0, std::stoul(result));
+        const int64_t at = file.appending ? static_cast<int64_t>(now_.files[file.file].size()) : file.offset;
+        add({.kind = Effect::write, .file = file.file, .offset = at, .bytes = bytes});
+        file.offset = at + static_cast<int64_t>(bytes.size());
+      } else if (name == "ftruncate") {
+        add({.kind = Effect::truncate, .file = file.file, .offset = std::stoll(arguments[1])});
+      } else if (file.isFolder) {
+        add({.kind = Effect::syncFolder, .folder = file.folder});
+      } else {
+        add({.kind = Effect::syncFile, .file = file.file});
+      }
+    } else if (name == "mkdir") {
+      const auto where = place(stringArgument(arguments[0]));
+      if (where) add({.kind = Effect::link, .file = kFolderEntry, .folder = where->first, .name = where->second});
+    } else if (name == "unlink") {
+      const auto where = place(stringArgument(arguments[0]));
+      if (where) add({.kind = Effect::unlink, .folder = where->first, .name = where->second});
+    } else if (name == "rename" || name == "renameat2" || name == "link") {
+      const bool at = name == "renameat2";
+      const auto from = place(stringArgument(arguments[at ? 1 : 0]));
+      const auto to = place(stringArgument(arguments[at ? 3 : 1]));
+      if (!from || !to) return;
+      ASSERT_EQ(from->first, to->first) << "a rename between folders";
+      const int file = now_.folders[from->first].at(from->second);
+      if (name == "link") {
+        add({.kind = Effect::link, .file = file, .folder = to->first, .name = to->second});
+      } else {
+        add({.kind = Effect::rename, .file = file, .folder = to->first, .name = to->second, .from = from->second});
+      }
+    }
+  }
+
+  std::string dataPath_;
+  std::vector<Effect> effects_;
+  Disk now_;
+  int lastFile_ = 0;
+  std::map<int, Open> open_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The states a disk may hold after a power cut right after the first `point` effects.
+
+struct CrashState {
+  std::size_t point;
+  std::string how;
+  Disk disk;
+};
+
+Disk diskOf(const std::vector<Effect>& effects, const std::vector<std::size_t>& chosen,
+            std::optional<std::size_t> torn = std::nullopt) {
+  Disk disk;
+  for (std::size_t index : chosen) apply(disk, effects[index], torn == index);
+  return disk;
+}
+
+std::vector<CrashState> journallingStates(const std::vector<Effect>& effects) {
+  std::vector<CrashState> states;
+  std::vector<std::size_t> prefix;
+  for (std::size_t point = 0; point <= effects.size(); ++point) {
+    states.push_back({point, "the first " + std::to_string(point) + " calls", diskOf(effects, prefix)});
+    if (point > 0 && effects[point - 1].kind == Effect::write) {
+      states.push_back({point, "call " + std::to_string(point - 1) + " torn", diskOf(effects, prefix, point - 1)});
+    }
+    prefix.push_back(point);
+  }
+  return states;
+}
+
+std::vector<CrashState> strictStates(const std::vector<Effect>& effects) {
+  std::vector<CrashState> states;
+  for (std::size_t point = 0; point <= effects.size(); ++point) {
+    std::vector<std::size_t> durable;
+    std::vector<std::size_t> unsynced;
+    for (std::size_t i = 0; i < point; ++i) {
+      if (effects[i].isSync()) continue;
+      bool covered = false;
+      for (std::size_t j = i + 1; j < point && !covered; ++j)
+        covered = effects[j].isSync() && effects[i].coveredBy(effects[j]);
+      (covered ? durable : unsynced).push_back(i);
+    }
+    auto with = [&](const std::vector<std::size_t>& some) {
+      std::vector<std::size_t> chosen = durable;
+      chosen.insert(chosen.end(), some.begin(), some.end());
+      std::sort(chosen.begin(), chosen.end());
+      return chosen;
+    };
+    const std::string at = "at " + std::to_string(point) + ", ";
+    for (std::size_t kept = 0; kept <= unsynced.size(); ++kept) {
+      const std::vector<std::size_t> prefix(unsynced.begin(), unsynced.begin() + static_cast<std::ptrdiff_t>(kept));
+      states.push_back({point, at + std::to_string(kept) + " unflushed calls kept", diskOf(effects, with(prefix))});
+      if (kept < unsynced.size() && effects[unsynced[kept]].kind == Effect::write) {
+        std::vector<std::size_t> tornPrefix = prefix;
+        tornPrefix.push_back(unsynced[kept]);
+        states.push_back({point, at + "call " + std::to_string(unsynced[kept]) + " torn",
+                          diskOf(effects, with(tornPrefix), unsynced[kept])});
+      }
+    }
+    for (std::size_t dropped : unsynced) {
+      std::vector<std::size_t> rest;
+      for (std::size_t i : unsynced) {
+        if (i != dropped) rest.push_back(i);
+      }
+      states.push_back({point, at + "call " + std::to_string(dropped) + " lost", diskOf(effects, with(rest))});
+    }
+  }
+  return states;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the plug-in was promised by the first `point` effects: a replaced value file counts once
+// its folder is flushed, a history row once the history is flushed.
+
+struct Promises {
+  std::map<std::string, std::string> valueFiles;         // by file name
+  std::vector<std::string> rows;                         // history lines, header included
+  std::map<std::string, std::set<std::string>> written;  // every content each value file had
+};
+
+std::vector<std::string> crLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  if (at < text.size()) lines.push_back(text.substr(at));
+  return lines;
+}
+
+bool isValueFile(const std::string& name) { return name.ends_with(".txt"); }
+
+Promises promisesAt(const std::vector<Effect>& effects, std::size_t point) {
+  Promises promises;
+  Disk disk;
+  for (std::size_t i = 0; i < point; ++i) {
+    apply(disk, effects[i]);
+    const auto& entries = disk.folders[kFolder];
+    for (const auto& [name, file] : entries) {
+      if (isValueFile(name)) promises.written[name].insert(disk.files[file]);
+    }
+    if (effects[i].kind == Effect::syncFolder && effects[i].folder == kFolder) {
+      for (const auto& [name, file] : entries) {
+        if (isValueFile(name)) promises.valueFiles[name] = disk.files[file];
+      }
+    }
+    auto history = entries.find(kHistoryName);
+    if (effects[i].kind == Effect::syncFile && history != entries.end() && history->second == effects[i].file) {
+      promises.rows = crLfLines(disk.files[effects[i].file]);
+    }
+  }
+  return promises;
+}
+
+// What is wrong with `state`, the disk just after the power cut.
+std::vector<std::string> problemsAfterTheCut(const CrashState& state, const Promises& promises) {
+  std::vector<std::string> problems;
+  const std::map<std::string, std::string> seen = state.disk.visible();
+  const std::string folder = std::string(kFolder) + "/";
+  static const std::regex wholeNumber("-?[0-9]+");
+  for (const auto& [name, text] : promises.valueFiles) {
+    auto found = seen.find(folder + name);
+    if (found == seen.end()) {
+      problems.push_back(name + " lost; it held " + text);
+    } else if (!std::regex_match(found->second, wholeNumber) || std::stoll(found->second) < std::stoll(text)) {
+      problems.push_back(name + " holds \"" + found->second + "\" below the flushed " + text);
+    }
+  }
+  for (const auto& [path, text] : seen) {
+    const std::string name = path.substr(path.find('/') + 1);
+    if (path == kFolder || !isValueFile(name)) continue;
+    if (!promises.written.contains(name) || !promises.written.at(name).contains(text)) {
+      problems.push_back(name + " holds \"" + text + "\", neither its old nor its new value");
+    }
+  }
+  if (!promises.rows.empty()) {
+    auto history = seen.find(folder + kHistoryName);
+    const std::vector<std::string> lines =
+        history == seen.end() ? std::vector<std::string>{} : crLfLines(history->second);
+    for (const std::string& row : promises.rows) {
+      if (std::find(lines.begin(), lines.end(), row) == lines.end()) problems.push_back("flushed line lost: " + row);
+    }
+  }
+  return problems;
+}
+
+class PowerCut : public ::testing::Test {
+ protected:
+  ProcessResult corvanhost(const fs::path& data, const std::string& script,
+                           const std::vector<std::string>& strace = {}) {
+    writeBytes(scratch.path() / "session.txt", script);
+    std::vector<std::string> arguments;
+    if (!strace.empty()) {
+      arguments = {"strace", "-f", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0"};
+      arguments.insert(arguments.end(), strace.begin(), strace.end());
+    }
+    for (const std::string& argument :
+         {std::string(CORVANHOST), std::string("--data"), data.string(), (scratch.path() / "session.txt").string()}) {
+      arguments.push_back(argument);
+    }
+    return runProcess(arguments, scratch.path());
+  }
+
+  // A first run and a later one, with new peaks in both.
+  std::vector<Effect> record() {
+    const fs::path data = scratch.path() / "recorded";
+    fs::create_directory(data);
+    const std::string script = "load\nonline on\n" + match(10, 1500) + match(11, 1600) + match(10, 1700) +
+                               "unload\nload\nonline on\n" + match(13, 1800) + match(10, 1900) + "unload\n";
+    const fs::path trace = scratch.path() / "trace.txt";
+    const ProcessResult run =
+        corvanhost(data, script,
+                   {"-y", "-xx", "-s", "65536", "-o", trace.string(), "-e",
+                    "trace=openat,write,pwrite64,ftruncate,fsync,fdatasync,close,mkdir,unlink,rename,renameat2,link"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return Recorder(data.string()).read(readBytes(trace));
+  }
+
+  // Puts `disk` in a fresh data path, runs a session with a new peak in every mode, and says
+  // what is wrong afterwards.
+  std::vector<std::string> problemsOfRecovery(const Disk& disk) {
+    const fs::path data = scratch.path() / "recovery";
+    fs::remove_all(data);
+    fs::create_directory(data);
+    const std::map<std::string, std::string> before = disk.visible();
+    for (const auto& [path, text] : before) {
+      if (path == kFolder) {
+        fs::create_directory(data / path);
+      } else {
+        writeBytes(data / path, text);
+      }
+    }
+    std::string script = "load\nonline on\n";
+    for (const Mode& mode : kModes) script += match(mode.playlist, 5000 + mode.playlist);
+    const ProcessResult run = corvanhost(data, script + "unload\n");
+
+    std::vector<std::string> problems;
+    if (run.exitCode != 0 || run.out.find("Failed") != std::string::npos)
+      problems.push_back("recovery: " + run.out + run.err);
+    const fs::path folder = data / kFolder;
+    const std::vector<std::string> lines = crLfLines(readBytes(folder / kHistoryName));
+    if (!readBytes(folder / kHistoryName).ends_with("\r\n")) problems.push_back("the history ends inside a line");
+    for (const Mode& mode : kModes) {
+      const std::string rating = std::to_string(5000 + mode.playlist);
+      if (readBytes(folder / (std::string(mode.varName) + ".txt")) != rating) {
+        problems.push_back(std::string(mode.varName) + " does not hold the recovery peak");
+      }
+      const std::regex row(std::string(mode.historyName) + "," + rating +
+                           ",Champion I Div 1,[0-9]{2}/[0-9]{2}/[0-9]{4}");
+      if (std::count_if(lines.begin(), lines.end(),
+                        [&](const std::string& line) { return std::regex_match(line, row); }) != 1) {
+        problems.push_back(std::string("the recovery row of ") + mode.historyName + " is not a line of its own");
+      }
+    }
+    // Every line the history held, a torn one included, is still a line of its own.
+    auto history = before.find(std::string(kFolder) + "/" + kHistoryName);
+    for (const std::string& line : history == before.end() ? std::vector<std::string>{} : crLfLines(history->second)) {
+      if (std::find(lines.begin(), lines.end(), line) == lines.end())
+        problems.push_back("recovery lost the line " + line);
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() == ".tmp") problems.push_back("left behind: " + entry.path().filename().string());
+    }
+    return problems;
+  }
+
+  // Checks every state of a model; the number of distinct states checked.
+  std::size_t checkModel(const char* model, const std::vector<Effect>& effects, const std::vector<CrashState>& states) {
+    std::set<std::map<std::string, std::string>> distinct;
+    std::vector<std::string> problems;
+    auto note = [&](const CrashState& state, const std::vector<std::string>& found) {
+      for (const std::string& problem : found) problems.push_back(state.how + ": " + problem);
+    };
+    for (const CrashState& state : states) {
+      note(state, problemsAfterTheCut(state, promisesAt(effects, state.point)));
+      if (distinct.insert(state.disk.visible()).second) note(state, problemsOfRecovery(state.disk));
+    }
+    problems.resize(std::min<std::size_t>(problems.size(), 20));
+    EXPECT_EQ(problems, std::vector<std::string>{}) << model << " (the first 20 problems)";
+    return distinct.size();
+  }
+
+  TempDir scratch;
+};
+
+TEST_F(PowerCut, EveryStateADiskMayHoldRecovers) {
+  const std::vector<Effect> effects = record();
+  ASSERT_GT(effects.size(), 40u) << "the trace names the data path";
+  const std::size_t journalling = checkModel("journalling", effects, journallingStates(effects));
+  const std::size_t strict = checkModel("strict", effects, strictStates(effects));
+  std::cout << effects.size() << " file-system changes; " << journalling << " journalling states and " << strict
+            << " strict per-object states checked\n";
+}
+
+// The model sees a fault that a journalling file system hides: without the flush of a value
+// file's temporary before it takes the file's place, a power cut can leave an empty value file.
+TEST_F(PowerCut, TheStrictModelFindsAMissingFlushBeforeTheRename) {
+  std::vector<Effect> effects = record();
+  std::set<int> renamed;
+  for (const Effect& effect : effects) {
+    if (effect.kind == Effect::rename) renamed.insert(effect.file);
+  }
+  std::erase_if(effects,
+                [&](const Effect& effect) { return effect.kind == Effect::syncFile && renamed.contains(effect.file); });
+  std::size_t found = 0;
+  for (const CrashState& state : strictStates(effects))
+    found += problemsAfterTheCut(state, promisesAt(effects, state.point)).size();
+  EXPECT_GT(found, 0u);
+}
+
+}  // namespace
