@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #if defined(_WIN32)
 #ifndef NOMINMAX
@@ -18,8 +19,6 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
-
-#include <thread>
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -37,21 +36,26 @@ namespace {
 // Platform calls, each in its POSIX and its Windows form. Descriptors are C runtime descriptors
 // on both, opened in binary mode: file bytes are the same everywhere.
 
-#if defined(_WIN32)
-// Another program holding the file for a moment refuses us with a sharing violation or access
-// denied: `attempt` is tried again until `wait` has passed.
+// Another program holding the file for a moment refuses us (Windows: a sharing violation, access
+// denied, a locked range; POSIX: a lock held by another HighWater writer). `attempt` is tried
+// again until `wait` has passed.
 template <typename Attempt>
 bool waitingOutLocks(std::chrono::milliseconds wait, Attempt attempt) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (!attempt()) {
+#if defined(_WIN32)
     const DWORD error = GetLastError();
     if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) return false;
+#else
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
+#endif
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
 }
 
+#if defined(_WIN32)
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // A handle as a C runtime descriptor, which then owns it.
@@ -161,6 +165,44 @@ int64_t readSome(int descriptor, char* buffer, std::size_t size) {
   return _read(descriptor, buffer, static_cast<unsigned>(size));
 #else
   return retryingOnSignal([&] { return ::read(descriptor, buffer, size); });
+#endif
+}
+
+// HighWater's writers take turns at a file they append to: each holds an exclusive lock on one
+// byte far past any end the file will reach, so that no reader or writer of its content is ever
+// refused, from reading how the file ends until its lines are flushed, or cut away again. On
+// Windows this also keeps two appends apart where the file system does not (Wine makes an
+// append-only write a look at the size followed by a write there). The lock goes with the
+// descriptor.
+constexpr int64_t kTurnByte = int64_t{1} << 62;
+
+bool takeTurn(int descriptor, std::chrono::milliseconds lockWait) {
+#if defined(_WIN32)
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(kTurnByte);
+  at.OffsetHigh = static_cast<DWORD>(kTurnByte >> 32);
+  return waitingOutLocks(lockWait, [&] {
+    return LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)),
+                      LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+  });
+#else
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(kTurnByte);
+  lock.l_len = 1;
+  return waitingOutLocks(lockWait, [&] { return ::fcntl(descriptor, F_SETLK, &lock) == 0; });
+#endif
+}
+
+// Windows drops a lock only some time after its handle is closed; the next writer should not
+// have to wait for that. On POSIX closing the descriptor drops it at once.
+void endTurn([[maybe_unused]] int descriptor) {
+#if defined(_WIN32)
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(kTurnByte);
+  at.OffsetHigh = static_cast<DWORD>(kTurnByte >> 32);
+  UnlockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), 0, 1, 0, &at);
 #endif
 }
 
@@ -357,27 +399,26 @@ bool replaceFile(const fs::path& path, std::string_view bytes, std::chrono::mill
 bool appendLines(const fs::path& path, std::string_view lines, std::chrono::milliseconds lockWait) {
   const int descriptor = openForAppending(path, lockWait);
   if (descriptor < 0) return false;
-  const int64_t before = regularFileSize(descriptor);
+  // Read in this writer's turn, so that no other writer's lines come between the look at the end
+  // and the lines, nor are cut away with them.
+  const int64_t before = takeTurn(descriptor, lockWait) ? regularFileSize(descriptor) : -1;
   const std::optional<std::string_view> lineStart =
       before >= 0 ? lineStartAfter(descriptor, before) : std::optional<std::string_view>();
-  if (!lineStart) {
-    closeFile(descriptor);
-    return false;
+  bool appended = false;
+  if (lineStart) {
+    // One write, so that the line start and the lines land together.
+    std::string bytes;
+    bytes.reserve(lineStart->size() + lines.size());
+    bytes.append(*lineStart).append(lines);
+    // Once flushed, the lines are on the disk: a failing close cannot take them back.
+    appended = writeAll(descriptor, bytes) && flushToDisk(descriptor);
+    if (!appended && before > 0) cutBack(descriptor, path, before, lockWait);
+    // Start-up makes an absent history afresh, with its header; an empty one it would keep.
+    if (!appended && before == 0) removeFile(path);
   }
-  // One write, so that the line start and the lines land together.
-  std::string bytes;
-  bytes.reserve(lineStart->size() + lines.size());
-  bytes.append(*lineStart).append(lines);
-  if (writeAll(descriptor, bytes) && flushToDisk(descriptor)) {
-    // The lines are on the disk: a failing close cannot take them back.
-    closeFile(descriptor);
-    return true;
-  }
-  if (before > 0) cutBack(descriptor, path, before, lockWait);
+  endTurn(descriptor);
   closeFile(descriptor);
-  // Start-up makes an absent history afresh, with its header; an empty one it would keep.
-  if (before == 0) removeFile(path);
-  return false;
+  return appended;
 }
 
 FolderState makeFolder(const fs::path& folder) {

@@ -1,8 +1,11 @@
-// The DLL as Windows sees it: its version resource, and corvanhost.exe on a data path beyond the
-// ANSI code page.
+// The DLL as Windows sees it: its version resource, corvanhost.exe on a data path beyond the ANSI
+// code page, and two corvanhost.exe appending to one history.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <map>
+#include <regex>
+#include <thread>
 #include <vector>
 
 #include "Process.h"
@@ -55,6 +58,63 @@ TEST(WindowsModule, CorvanhostTakesANonAsciiDataPath) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(run.out.ends_with("standardMMR=1701\n")) << run.out;
   EXPECT_EQ(readBytes(dataPath / L"HighWater" / L"standardMMR.txt"), "1701");
+}
+
+// Each host's appends land at the end in one step, so rows from two hosts never mix.
+TEST(WindowsModule, TwoHostsAppendToOneHistoryAndEveryRowIsWhole) {
+  TempDir scratch;
+  const fs::path data = scratch.path() / "data";
+  fs::create_directory(data);
+  auto path = [](const fs::path& file) {
+    const std::u8string text = file.u8string();
+    return std::string(text.begin(), text.end());
+  };
+  writeBytes(scratch.path() / "first.txt", "load\nunload\n");
+  ASSERT_EQ(runProcess({CORVANHOST, "--data", path(data), path(scratch.path() / "first.txt")}, scratch.path()).exitCode,
+            0);
+
+  constexpr int kPeaks = 1500;
+  const std::pair<int, const char*> hosts[] = {{10, "Duel"}, {11, "Doubles"}};
+  ProcessResult results[2];
+  std::vector<std::thread> running;
+  for (int which = 0; which < 2; ++which) {
+    const std::string playlist = std::to_string(hosts[which].first);
+    std::string script = "load\nonline on\nplaylist " + playlist + "\nrank " + playlist + " 16 0 20\n";
+    for (int rating = 1; rating <= kPeaks; ++rating) {
+      script += "rating " + playlist + " " + std::to_string(rating) + "\nevent matchend\n";
+    }
+    const fs::path own = scratch.path() / ("host" + std::to_string(which));
+    fs::create_directory(own);
+    writeBytes(own / "session.txt", script + "unload\n");
+    running.emplace_back([&, which, own] {
+      results[which] = runProcess({CORVANHOST, "--data", path(data), path(own / "session.txt")}, own);
+    });
+  }
+  for (std::thread& host : running) host.join();
+  for (const ProcessResult& result : results) {
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.find("Failed"), std::string::npos);
+  }
+
+  const std::string history = readBytes(data / "HighWater" / "HighWater.csv");
+  ASSERT_TRUE(history.starts_with("GameMode,PeakMMR,Rank,DateAchieved\r\n"));
+  std::map<std::string, int> last;
+  int rows = 0;
+  const std::regex row("(Duel|Doubles),([0-9]+),Champion I Div 1,[0-9]{2}/[0-9]{2}/[0-9]{4}");
+  std::size_t at = history.find("\r\n") + 2;
+  for (std::size_t end; (end = history.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    const std::string line = history.substr(at, end - at);
+    std::smatch fields;
+    if (!std::regex_match(line, fields, row)) {
+      ADD_FAILURE() << "not a whole row: \"" << line << '"';
+      continue;
+    }
+    EXPECT_EQ(std::stoi(fields[2]), last[fields[1]] + 1) << "the next row of " << fields[1];
+    last[fields[1]] = std::stoi(fields[2]);
+    ++rows;
+  }
+  EXPECT_EQ(at, history.size()) << "the history ends with a whole line";
+  EXPECT_EQ(rows, 2 * kPeaks);
 }
 
 }  // namespace

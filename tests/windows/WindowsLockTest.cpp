@@ -1,0 +1,129 @@
+// Files other programs hold open, as Windows players' machines have them: a spreadsheet that
+// keeps the history open denying writers, a scanner that looks at a file for a moment. The
+// holder is a process of its own, so Windows' share modes apply between two processes.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "PluginHarness.h"
+#include "Process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFailedRow = "Failed to update HighWater.csv";
+
+// hold-file, started on `path`; it holds the file from construction on.
+class Holder {
+ public:
+  // `milliseconds` < 0: held until release().
+  Holder(const fs::path& path, const char* share, int milliseconds = -1) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE inputRead = nullptr;
+    HANDLE outputWrite = nullptr;
+    CreatePipe(&inputRead, &input_, &inherit, 0);
+    CreatePipe(&output_, &outputWrite, &inherit, 0);
+    SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+    std::wstring commandLine = quoteArgument(fs::u8path(HOLD_FILE).wstring()) + L" " + quoteArgument(path.wstring()) +
+                               L" " + quoteArgument(fs::u8path(share).wstring());
+    if (milliseconds >= 0) commandLine += L" " + std::to_wstring(milliseconds);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inputRead;
+    startup.hStdOutput = outputWrite;
+    startup.hStdError = outputWrite;
+    PROCESS_INFORMATION process{};
+    const bool started =
+        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(inputRead);
+    CloseHandle(outputWrite);
+    if (!started) {
+      ADD_FAILURE() << "hold-file did not start";
+      return;
+    }
+    CloseHandle(process.hThread);
+    process_ = process.hProcess;
+    std::string said;
+    char c = 0;
+    DWORD got = 0;
+    while (!said.ends_with("\n") && ReadFile(output_, &c, 1, &got, nullptr) && got == 1) said += c;
+    EXPECT_EQ(said, "held\r\n");  // text mode
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  ~Holder() {
+    release();
+    CloseHandle(output_);
+  }
+
+  // Lets the file go and waits until the holder has ended.
+  void release() {
+    if (input_ != nullptr) CloseHandle(input_);
+    input_ = nullptr;
+    if (process_ != nullptr) {
+      WaitForSingleObject(process_, INFINITE);
+      CloseHandle(process_);
+    }
+    process_ = nullptr;
+  }
+
+ private:
+  HANDLE input_ = nullptr;
+  HANDLE output_ = nullptr;
+  HANDLE process_ = nullptr;
+};
+
+std::string rowsOf(PluginHarness& h) { return readBytes(h.historyFile()).substr(expected::kHeaderLine.size()); }
+
+void peak(PluginHarness& h, int32_t playlist, float rating) {
+  h.playing(playlist, rating, 20, 16, 1);
+  h.host.deliverEvent(expected::kMatchEndedEvent);
+}
+
+TEST(WindowsLocks, RowsRefusedByASpreadsheetLandInOrderOnceItLetsGo) {
+  PluginHarness h;
+  h.plugin->onLoad();
+  h.newLog();
+  {
+    Holder spreadsheet(h.historyFile(), "read");
+    peak(h, 10, 1500.0f);
+    peak(h, 11, 1600.0f);
+    EXPECT_EQ(h.newLog(), std::vector<std::string>(2, kFailedRow));
+    EXPECT_EQ(readBytes(h.modeFile("doublesMMR")), "1600") << "the value files are not held";
+    EXPECT_EQ(rowsOf(h), "");
+  }
+  peak(h, 10, 1700.0f);
+  EXPECT_TRUE(h.newLog().empty());
+  EXPECT_EQ(rowsOf(h),
+            "Duel,1500,Champion I Div 2,05/03/2021\r\nDoubles,1600,Champion I Div 2,05/03/2021\r\n"
+            "Duel,1700,Champion I Div 2,05/03/2021\r\n");
+
+  // Still held at the last peak; let go while the plug-in unloads.
+  Holder closing(h.historyFile(), "read", 300);
+  peak(h, 13, 1800.0f);
+  EXPECT_EQ(h.newLog(), std::vector<std::string>{kFailedRow});
+  h.plugin->onUnload();
+  EXPECT_TRUE(h.newLog().empty());
+  EXPECT_TRUE(
+      rowsOf(h).ends_with("Duel,1700,Champion I Div 2,05/03/2021\r\nStandard,1800,Champion I Div 2,05/03/2021\r\n"));
+}
+
+TEST(WindowsLocks, AFileHeldForAMomentIsWaitedFor) {
+  const char* const held[] = {"duelMMR.txt", "HighWater.csv"};
+  for (const char* name : held) {
+    PluginHarness h;
+    h.plugin->onLoad();
+    h.newLog();
+    {
+      Holder scanner(h.folder() / name, "none", 10);
+      peak(h, 10, 1500.0f);
+    }
+    EXPECT_TRUE(h.newLog().empty()) << name;
+    EXPECT_EQ(readBytes(h.modeFile("duelMMR")), "1500") << name;
+    EXPECT_EQ(rowsOf(h), "Duel,1500,Champion I Div 2,05/03/2021\r\n") << name;
+  }
+}
+
+}  // namespace
