@@ -7,14 +7,14 @@
 #include <atomic>
 #include <iostream>
 #include <map>
-#include <set>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "Expected.h"
-#include "Process.h"
 #include "TestFiles.h"
+#include "TracedSession.h"
 
 namespace fs = std::filesystem;
 
@@ -154,18 +154,7 @@ class Durability : public ::testing::Test {
   }
 
   ProcessResult corvanhost(const std::string& script, const std::vector<std::string>& strace = {}) {
-    writeBytes(scratch.path() / "session.txt", script);
-    std::vector<std::string> arguments;
-    if (!strace.empty()) {
-      // The leak checker traces the process itself, which a traced process cannot allow.
-      arguments = {"strace", "-f", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0"};
-      arguments.insert(arguments.end(), strace.begin(), strace.end());
-    }
-    for (const std::string& argument :
-         {std::string(CORVANHOST), std::string("--data"), data.string(), (scratch.path() / "session.txt").string()}) {
-      arguments.push_back(argument);
-    }
-    return runProcess(arguments, scratch.path());
+    return runSession(data, script, scratch.path(), strace);
   }
 
   // Runs `scenario` once without faults under strace and lists its file calls.
@@ -269,8 +258,9 @@ TEST_F(Durability, CallsInterruptedAgainAndAgainEndAsUninterruptedOnes) {
 
   // Every second call on each of HighWater's files is interrupted, its retry included.
   arrange(kScenarios[0]);
-  std::vector<std::string> strace = {"-o", "/dev/null", "-e", "trace=openat,read,pread64,write,fsync", "-e",
-                                     "inject=openat,read,pread64,write,fsync:error=EINTR:when=2+2"};
+  std::vector<std::string> strace = {"-o", "/dev/null",
+                                     "-e", "trace=openat,read,pread64,write,fsync",
+                                     "-e", "inject=openat,read,pread64,write,fsync:error=EINTR:when=2+2"};
   for (const auto& entry : fs::directory_iterator(folder())) {
     strace.push_back("-P");
     strace.push_back(entry.path().string());

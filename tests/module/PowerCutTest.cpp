@@ -22,8 +22,8 @@
 #include <sstream>
 
 #include "Expected.h"
-#include "Process.h"
 #include "TestFiles.h"
+#include "TracedSession.h"
 
 namespace fs = std::filesystem;
 
@@ -431,21 +431,6 @@ std::vector<std::string> problemsAfterTheCut(const CrashState& state, const Prom
 
 class PowerCut : public ::testing::Test {
  protected:
-  ProcessResult corvanhost(const fs::path& data, const std::string& script,
-                           const std::vector<std::string>& strace = {}) {
-    writeBytes(scratch.path() / "session.txt", script);
-    std::vector<std::string> arguments;
-    if (!strace.empty()) {
-      arguments = {"strace", "-f", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0"};
-      arguments.insert(arguments.end(), strace.begin(), strace.end());
-    }
-    for (const std::string& argument :
-         {std::string(CORVANHOST), std::string("--data"), data.string(), (scratch.path() / "session.txt").string()}) {
-      arguments.push_back(argument);
-    }
-    return runProcess(arguments, scratch.path());
-  }
-
   // A first run and a later one, with new peaks in both.
   std::vector<Effect> record() {
     const fs::path data = scratch.path() / "recorded";
@@ -454,7 +439,7 @@ class PowerCut : public ::testing::Test {
                                "unload\nload\nonline on\n" + match(13, 1800) + match(10, 1900) + "unload\n";
     const fs::path trace = scratch.path() / "trace.txt";
     const ProcessResult run =
-        corvanhost(data, script,
+        runSession(data, script, scratch.path(),
                    {"-y", "-xx", "-s", "65536", "-o", trace.string(), "-e",
                     "trace=openat,write,pwrite64,ftruncate,fsync,fdatasync,close,mkdir,unlink,rename,renameat2,link"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -477,7 +462,7 @@ class PowerCut : public ::testing::Test {
     }
     std::string script = "load\nonline on\n";
     for (const Mode& mode : kModes) script += match(mode.playlist, 5000 + mode.playlist);
-    const ProcessResult run = corvanhost(data, script + "unload\n");
+    const ProcessResult run = runSession(data, script + "unload\n", scratch.path());
 
     std::vector<std::string> problems;
     if (run.exitCode != 0 || run.out.find("Failed") != std::string::npos)
