@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -353,6 +354,15 @@ std::optional<std::string_view> lineStartAfter(int descriptor, int64_t size) {
 
 }  // namespace
 
+std::string lastFailure() {
+#if defined(_WIN32)
+  // The C runtime's calls set errno, the system's own calls the last error; the later of the two
+  // is not known, so the system's, when there is one.
+  if (const DWORD error = GetLastError(); error != 0) return std::system_category().message(static_cast<int>(error));
+#endif
+  return errno == 0 ? std::string() : std::generic_category().message(errno);
+}
+
 ReadOutcome readPieces(const fs::path& path, const std::function<bool(std::string_view)>& consume) {
   bool missing = false;
   const int descriptor = openForReading(path, missing);
@@ -419,6 +429,65 @@ bool appendLines(const fs::path& path, std::string_view lines, std::chrono::mill
   endTurn(descriptor);
   closeFile(descriptor);
   return appended;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The in-use mark
+
+namespace {
+
+#if defined(_WIN32)
+constexpr int64_t kInUseByte = kTurnByte + 1;
+
+bool lockInUseByte(int descriptor, DWORD flags) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(kInUseByte);
+  at.OffsetHigh = static_cast<DWORD>(kInUseByte >> 32);
+  return LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &at) != 0;
+}
+#endif
+
+// Takes the mark, shared or alone, without waiting.
+bool markInUse(int descriptor, bool shared) {
+#if defined(_WIN32)
+  return lockInUseByte(descriptor, shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
+#else
+  // flock, not fcntl: a process's fcntl locks on a file go whenever it closes any descriptor of
+  // it, as every append does.
+  return retryingOnSignal([&] { return ::flock(descriptor, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB); }) == 0;
+#endif
+}
+
+}  // namespace
+
+InUseMark::InUseMark(const fs::path& path) {
+  bool missing = false;
+  descriptor_ = openForReading(path, missing);
+  if (descriptor_ >= 0 && !markInUse(descriptor_, true)) {
+    closeFile(descriptor_);
+    descriptor_ = -1;
+  }
+}
+
+InUseMark::~InUseMark() {
+  if (descriptor_ >= 0) closeFile(descriptor_);
+}
+
+bool inUseByAnother(const fs::path& path) {
+  bool missing = false;
+  const int descriptor = openForReading(path, missing);
+  if (descriptor < 0) return false;
+  const bool alone = markInUse(descriptor, false);
+#if defined(_WIN32)
+  // Let go at once: Windows drops a lock only some time after its handle is closed.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(kInUseByte);
+  at.OffsetHigh = static_cast<DWORD>(kInUseByte >> 32);
+  if (alone) UnlockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), 0, 1, 0, &at);
+#endif
+  closeFile(descriptor);
+  return !alone;
 }
 
 FolderState makeFolder(const fs::path& folder) {

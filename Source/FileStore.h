@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace filestore {
@@ -19,6 +20,10 @@ inline constexpr std::chrono::milliseconds kBriefWait{50};
 inline constexpr std::chrono::milliseconds kLastChanceWait{1000};
 
 enum class ReadOutcome { read, missing, unreadable };
+
+// Why the last file call that failed on this thread failed, in the system's words ("Permission
+// denied", "Read-only file system"); empty when the system did not say.
+std::string lastFailure();
 
 // Reads a regular file from its start, handing each piece in turn to `consume`, which returns
 // false once it has seen enough. A path that does not exist is `missing`; one that exists but
@@ -65,6 +70,25 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes,
 // from several processes never mix.
 bool appendLines(const std::filesystem::path& path, std::string_view lines,
                  std::chrono::milliseconds lockWait = kBriefWait);
+
+// Marks a file as in use by this process for as long as the object lives: a shared advisory lock
+// that the operating system drops with the process, so a crash leaves nothing behind (POSIX: a
+// shared flock of the file; Windows: a shared lock on one byte far past its end, through a handle
+// that shares reading, writing and deleting). No program that reads or writes the file is refused
+// because of it; only `inUseByAnother` sees it.
+class InUseMark {
+ public:
+  explicit InUseMark(const std::filesystem::path& path);
+  InUseMark(const InUseMark&) = delete;
+  InUseMark& operator=(const InUseMark&) = delete;
+  ~InUseMark();
+
+ private:
+  int descriptor_ = -1;
+};
+
+// Whether another process holds an InUseMark on the file: tried without waiting.
+bool inUseByAnother(const std::filesystem::path& path);
 
 enum class FolderState { created, existing, absent, unknown };
 

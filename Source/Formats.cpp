@@ -128,6 +128,19 @@ filestore::ReadOutcome readModeFile(const fs::path& path, int32_t& value) {
 // ---------------------------------------------------------------------------------------------
 // Paths
 
+bool isHighWaterFileName(std::string_view fileName) {
+  if (fileName == "HighWater.csv") return true;
+  return fileName.ends_with(".txt") && findModeByVarName(fileName.substr(0, fileName.size() - 4)) != nullptr;
+}
+
+bool isHighWaterOrTemporaryFileName(std::string_view fileName) {
+  if (isHighWaterFileName(fileName)) return true;
+  if (!fileName.ends_with(".tmp")) return false;
+  const std::string_view stem = fileName.substr(0, fileName.size() - 4);
+  const std::size_t dot = stem.rfind('.');
+  return dot != std::string_view::npos && isHighWaterFileName(stem.substr(0, dot));
+}
+
 fs::path dataFolderOf(const fs::path& hostDataPath) { return hostDataPath / "HighWater"; }
 
 fs::path modeFilePath(const fs::path& hostDataPath, std::string_view varName) {

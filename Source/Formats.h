@@ -50,6 +50,12 @@ std::string formatHistoryDate(std::time_t when);
 // One history row without its line end.
 std::string formatHistoryRow(std::string_view mode, float rating, SkillRank rank, std::string_view date);
 
+// Whether `fileName` names one of the files HighWater keeps in its folder: the history or a
+// mode's value file.
+bool isHighWaterFileName(std::string_view fileName);
+// The same, or the temporary file ("<name>.<process>.tmp") a writer puts beside one of them.
+bool isHighWaterOrTemporaryFileName(std::string_view fileName);
+
 // Where HighWater keeps its files below the host data path.
 std::filesystem::path dataFolderOf(const std::filesystem::path& hostDataPath);
 std::filesystem::path modeFilePath(const std::filesystem::path& hostDataPath, std::string_view varName);

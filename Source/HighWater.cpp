@@ -28,12 +28,6 @@ std::string pathText(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-// The names of the files HighWater keeps in its folder, whose temporaries it may clear away.
-bool isHighWaterFile(std::string_view fileName) {
-  if (fileName == "HighWater.csv") return true;
-  return fileName.ends_with(".txt") && findModeByVarName(fileName.substr(0, fileName.size() - 4)) != nullptr;
-}
-
 // The history's first line as the header check sees it, read only as far as its first line end.
 filestore::ReadOutcome readHistoryHead(const fs::path& path, std::string& head) {
   head.clear();
@@ -208,9 +202,11 @@ void HighWater::loadOrCreateFiles() {
   switch (state) {
     case filestore::FolderState::created:
       createDefaultFiles(hostDataPath);
+      inUse_ = std::make_unique<filestore::InUseMark>(historyFilePath(hostDataPath));
       break;
     case filestore::FolderState::existing:
       loadSavedPeaks(hostDataPath);
+      inUse_ = std::make_unique<filestore::InUseMark>(historyFilePath(hostDataPath));
       break;
     case filestore::FolderState::absent:
     case filestore::FolderState::unknown:
@@ -245,7 +241,7 @@ void HighWater::createDefaultFiles(const fs::path& hostDataPath) {
 }
 
 void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
-  filestore::removeStaleTemporaries(dataFolderOf(hostDataPath), isHighWaterFile);
+  filestore::removeStaleTemporaries(dataFolderOf(hostDataPath), isHighWaterFileName);
   console->log(kFolderFound);
   console->log(kLoadStart);
   for (std::size_t row = 0; row < kModeCount; ++row) {

@@ -67,6 +67,9 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
   // History rows, each with its line end, that could not be appended yet, oldest first: they go
   // before any newer row at the next append, and at unload, until they land.
   std::deque<std::string> pendingRows_;
+  // Tells highwater-history that a host has the plug-in loaded on this folder, so that it does
+  // not restore a value file the plug-in would write over.
+  std::unique_ptr<filestore::InUseMark> inUse_;
 };
 
 extern "C" {

@@ -316,9 +316,10 @@ const fs::path& millionRows() {
 void HistorySummary(benchmark::State& state) {
   const fs::path folder = millionRows();
   for (auto _ : state) {
-    std::vector<ModeSummary> modes = valueFilesOf(folder);
+    std::vector<ModeSummary> modes = trackedModes();
     readHistoryFile(
         folder / "HighWater.csv", [&](const HistoryRow& row) { count(modes, row); }, [](int, const std::string&) {});
+    readValueFiles(folder, modes);
     benchmark::DoNotOptimize(modes);
   }
 }

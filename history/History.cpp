@@ -24,16 +24,54 @@ const TrackedMode* modeByHistoryName(std::string_view name) {
   return nullptr;
 }
 
-// Splits a row at its commas into `parts`; the number of fields, counting on past four.
-std::size_t splitFields(std::string_view line, std::string_view (&parts)[4]) {
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Splits `line` at `separator` outside double quotes into `fields`, blanks around each dropped
+// (inside quotes too: no field's meaning hangs on them), a quoted field without its quotes and
+// with its doubled quotes made single (its text then lives in `storage`). Returns the number of fields, not counting
+// empty ones past the fourth.
+std::size_t splitFields(std::string_view line, char separator, std::string_view (&fields)[4],
+                        std::string (&storage)[4]) {
   std::size_t count = 0;
-  std::size_t start = 0;
+  std::size_t lastFilled = 0;
+  std::size_t at = 0;
   for (;;) {
-    const std::size_t comma = line.find(',', start);
-    if (count < 4) parts[count] = line.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    std::string_view field;
+    std::size_t end;
+    const std::size_t start = line.find_first_not_of(" \t", at);
+    if (start != std::string_view::npos && line[start] == '"') {
+      std::string text;
+      std::size_t i = start + 1;
+      for (; i < line.size(); ++i) {
+        if (line[i] != '"') {
+          text += line[i];
+        } else if (i + 1 < line.size() && line[i + 1] == '"') {
+          text += '"';
+          ++i;
+        } else {
+          break;
+        }
+      }
+      end = line.find(separator, std::min(i + 1, line.size()));
+      if (count < 4) {
+        storage[count] = std::move(text);
+        field = trimmed(storage[count]);
+      }
+    } else {
+      end = line.find(separator, at);
+      field = trimmed(line.substr(at, end == std::string_view::npos ? end : end - at));
+    }
+    if (count < 4) fields[count] = field;
     ++count;
-    if (comma == std::string_view::npos) return count;
-    start = comma + 1;
+    if (!field.empty()) lastFilled = count;
+    if (end == std::string_view::npos) return std::max<std::size_t>(std::min<std::size_t>(count, 4), lastFilled);
+    at = end + 1;
   }
 }
 
@@ -71,27 +109,123 @@ Date Date::fromDaysSinceEpoch(int64_t days) {
 
 std::string Date::text() const {
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", day, month, year);
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
   return buffer;
 }
 
-std::optional<Date> parseDate(std::string_view text) {
-  if (text.size() != 10 || text[2] != '/' || text[5] != '/') return std::nullopt;
-  const std::string_view day = text.substr(0, 2);
-  const std::string_view month = text.substr(3, 2);
-  const std::string_view year = text.substr(6, 4);
-  if (!digitsOnly(day) || !digitsOnly(month) || !digitsOnly(year)) return std::nullopt;
-  Date date;
-  std::from_chars(day.data(), day.data() + 2, date.day);
-  std::from_chars(month.data(), month.data() + 2, date.month);
-  std::from_chars(year.data(), year.data() + 4, date.year);
-  if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > daysInMonth(date.year, date.month)) {
-    return std::nullopt;
+namespace {
+
+std::optional<Date> calendarDay(int year, int month, int day) {
+  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return std::nullopt;
+  return Date{year, month, day};
+}
+
+// The number `text` holds when it is `least` to `most` digits and nothing else.
+std::optional<int> digitsNumber(std::string_view text, std::size_t least, std::size_t most) {
+  if (text.size() < least || text.size() > most || !digitsOnly(text)) return std::nullopt;
+  int value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+}  // namespace
+
+DateReading readDate(std::string_view text) {
+  using Kind = DateReading::Kind;
+  using Order = DateReading::Order;
+  DateReading reading;
+  if (text.size() >= 8 && text[4] == '-') {
+    const std::size_t dash = text.find('-', 5);
+    if (dash == std::string_view::npos) return reading;
+    const auto year = digitsNumber(text.substr(0, 4), 4, 4);
+    const auto month = digitsNumber(text.substr(5, dash - 5), 1, 2);
+    const auto day = digitsNumber(text.substr(dash + 1), 1, 2);
+    if (!year || !month || !day) return reading;
+    if (const auto date = calendarDay(*year, *month, *day)) {
+      reading.kind = Kind::certain;
+      reading.dayFirst = *date;
+    }
+    return reading;
   }
-  return date;
+  const std::size_t first = text.find_first_of("/.");
+  if (first == std::string_view::npos) return reading;
+  const std::size_t second = text.find(text[first], first + 1);
+  if (second == std::string_view::npos) return reading;
+  const auto one = digitsNumber(text.substr(0, first), 1, 2);
+  const auto two = digitsNumber(text.substr(first + 1, second - first - 1), 1, 2);
+  const auto year = digitsNumber(text.substr(second + 1), 4, 4);
+  if (!one || !two || !year) return reading;
+  const auto dayFirst = calendarDay(*year, *two, *one);
+  const auto monthFirst = calendarDay(*year, *one, *two);
+  if (dayFirst && monthFirst && *one != *two) {
+    reading.kind = Kind::ambiguous;
+    reading.dayFirst = *dayFirst;
+    reading.monthFirst = *monthFirst;
+  } else if (dayFirst || monthFirst) {
+    reading.kind = Kind::certain;
+    reading.dayFirst = dayFirst ? *dayFirst : *monthFirst;
+    if (!(dayFirst && monthFirst)) reading.order = dayFirst ? Order::dayFirst : Order::monthFirst;
+  }
+  return reading;
 }
 
 void HistoryReader::feed(std::string_view piece) {
+  if (encoding_ == Encoding::undecided) {
+    undecoded_.append(piece);
+    if (undecoded_.size() < 2) return;
+    const std::string_view start = undecoded_;
+    encoding_ = start.starts_with("\xFF\xFE")   ? Encoding::utf16le
+                : start.starts_with("\xFE\xFF") ? Encoding::utf16be
+                                                : Encoding::utf8;
+    std::string bytes = std::move(undecoded_);
+    undecoded_.clear();
+    if (encoding_ != Encoding::utf8) bytes.erase(0, 2);
+    feed(bytes);
+    return;
+  }
+  if (encoding_ == Encoding::utf8) {
+    feedText(piece);
+    return;
+  }
+  // UTF-16 into UTF-8; an odd byte waits for its pair, a high surrogate for its low one.
+  undecoded_.append(piece);
+  std::string text;
+  std::size_t at = 0;
+  for (; at + 1 < undecoded_.size(); at += 2) {
+    const auto a = static_cast<unsigned char>(undecoded_[at]);
+    const auto b = static_cast<unsigned char>(undecoded_[at + 1]);
+    uint32_t unit = encoding_ == Encoding::utf16le ? (b << 8 | a) : (a << 8 | b);
+    if (unit >= 0xD800 && unit < 0xDC00) {
+      highSurrogate_ = unit;
+      continue;
+    }
+    if (unit >= 0xDC00 && unit < 0xE000) {
+      unit = highSurrogate_ != 0 ? 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD;
+    } else if (highSurrogate_ != 0) {
+      text += "\xEF\xBF\xBD";  // a high surrogate without its low one
+    }
+    highSurrogate_ = 0;
+    if (unit < 0x80) {
+      text += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+      text += static_cast<char>(0xC0 | unit >> 6);
+      text += static_cast<char>(0x80 | (unit & 0x3F));
+    } else if (unit < 0x10000) {
+      text += static_cast<char>(0xE0 | unit >> 12);
+      text += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+      text += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      text += static_cast<char>(0xF0 | unit >> 18);
+      text += static_cast<char>(0x80 | (unit >> 12 & 0x3F));
+      text += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+      text += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  undecoded_.erase(0, at);
+  feedText(text);
+}
+
+void HistoryReader::feedText(std::string_view piece) {
   while (!piece.empty()) {
     const std::size_t end = piece.find('\n');
     if (end == std::string_view::npos) {
@@ -110,8 +244,26 @@ void HistoryReader::feed(std::string_view piece) {
 }
 
 void HistoryReader::finish() {
+  if (encoding_ == Encoding::undecided) {
+    encoding_ = Encoding::utf8;
+    feedText(undecoded_);
+  }
   if (!partial_.empty()) readLine(partial_, false);
   partial_.clear();
+  settle(DateReading::Order::unknown);
+}
+
+void HistoryReader::warn(int line, std::string why) {
+  if (waiting_.empty()) {
+    warn_(line, why);
+  } else {
+    waiting_.push_back(Waiting{.line = line, .warning = std::move(why)});
+  }
+}
+
+void HistoryReader::skip(int line, std::string why) {
+  ++linesSkipped_;
+  warn(line, std::move(why) + "; skipped");
 }
 
 void HistoryReader::readLine(std::string_view line, bool ended) {
@@ -121,58 +273,126 @@ void HistoryReader::readLine(std::string_view line, bool ended) {
   if (line.find_first_not_of(" \t") == std::string_view::npos) return;
   const bool first = !seenContent_;
   seenContent_ = true;
-  if (first && line == kHistoryHeader) return;
 
+  // The plug-in's own form first: commas, no quotes.
   std::string_view parts[4];
-  const std::size_t fieldCount = splitFields(line, parts);
+  std::size_t fieldCount = splitFields(line, ',', parts, fields_);
+  for (const char separator : {';', '\t'}) {
+    if (fieldCount == 4) break;
+    std::string_view others[4];
+    if (splitFields(line, separator, others, fields_) == 4) {
+      fieldCount = splitFields(line, separator, parts, fields_);
+    }
+  }
+  if (first && fieldCount == 4 && parts[0] == "GameMode" && parts[1] == "PeakMMR" && parts[2] == "Rank" &&
+      parts[3] == "DateAchieved") {
+    return;
+  }
   if (fieldCount != 4) {
-    warn_(lineNumber_, !ended && fieldCount < 4
-                           ? "the last row is torn off; skipped"
-                           : "expected 4 fields, found " + std::to_string(fieldCount) + "; skipped");
+    skip(lineNumber_, !ended && fieldCount < 4 ? "the last row is torn off"
+                                               : "expected 4 fields, found " + std::to_string(fieldCount));
     return;
   }
   HistoryRow row;
   row.mode = modeByHistoryName(parts[0]);
   if (row.mode == nullptr) {
-    warn_(lineNumber_, "unknown mode " + quoted(parts[0]) + "; skipped");
+    skip(lineNumber_, "unknown mode " + quoted(parts[0]));
     return;
   }
   const std::string_view rating = parts[1];
   const auto [stop, failure] = std::from_chars(rating.data(), rating.data() + rating.size(), row.rating);
   if (rating.empty() || failure != std::errc() || stop != rating.data() + rating.size()) {
-    warn_(lineNumber_, "rating " + quoted(rating) + " is not a whole number; skipped");
+    skip(lineNumber_, "rating " + quoted(rating) + " is not a whole number");
     return;
   }
   row.rank = parts[2];
-  if (!parts[3].empty()) {
-    row.date = parseDate(parts[3]);
-    if (!row.date) {
-      warn_(lineNumber_, !ended ? "the last row's date is torn off; kept without a date"
-                                : "date " + quoted(parts[3]) + " is not dd/mm/yyyy; kept without a date");
-    }
-  }
   row.line = lineNumber_;
   row.text = line;
-  onRow_(row);
+  if (row.rating < kLowestRating || row.rating > kHighestRating) {
+    warn(lineNumber_, "rating " + std::to_string(row.rating) + " is outside " + std::to_string(kLowestRating) + " to " +
+                          std::to_string(kHighestRating) + "; kept, but suspicious");
+  }
+  DateReading date;
+  if (!parts[3].empty()) {
+    date = readDate(parts[3]);
+    if (date.kind == DateReading::Kind::none) {
+      warn(lineNumber_, !ended ? "the last row's date is torn off; kept without a date"
+                               : "date " + quoted(parts[3]) + " is no date; kept without a date");
+    }
+  }
+  hand(row, date, parts[3]);
 }
 
-filestore::ReadOutcome readHistoryFile(const std::filesystem::path& path, const RowSink& onRow, const Warn& warn) {
+void HistoryReader::hand(const HistoryRow& row, const DateReading& date, std::string_view dateText) {
+  if (date.kind == DateReading::Kind::certain && date.order != DateReading::Order::unknown) settle(date.order);
+  if (date.kind == DateReading::Kind::ambiguous || !waiting_.empty()) {
+    // Held, with its texts, until a row after it tells the order of its date.
+    Waiting& held = waiting_.emplace_back(Waiting{.line = row.line,
+                                                  .row = row,
+                                                  .text = std::string(row.text),
+                                                  .rank = std::string(row.rank),
+                                                  .dateText = std::string(dateText),
+                                                  .date = date});
+    held.row.text = held.text;
+    held.row.rank = held.rank;
+    return;
+  }
+  HistoryRow handed = row;
+  if (date.kind == DateReading::Kind::certain) handed.date = date.dayFirst;
+  ++rowsUsed_;
+  onRow_(handed);
+}
+
+void HistoryReader::settle(DateReading::Order next) {
+  using Order = DateReading::Order;
+  const Order before = lastOrder_;
+  if (next != Order::unknown) lastOrder_ = next;
+  const Order order = before == Order::unknown                   ? next
+                      : next == Order::unknown || next == before ? before
+                                                                 : Order::unknown;
+  std::deque<Waiting> held = std::move(waiting_);
+  waiting_.clear();
+  for (Waiting& entry : held) {
+    if (!entry.warning.empty()) {
+      warn_(entry.line, entry.warning);
+      continue;
+    }
+    HistoryRow row = entry.row;
+    row.text = entry.text;
+    row.rank = entry.rank;
+    if (entry.date.kind == DateReading::Kind::ambiguous) {
+      if (order == Order::unknown) {
+        warn_(entry.line, "date " + quoted(std::string_view(entry.dateText)) + " could be day first (" +
+                              entry.date.dayFirst.text() + ") or month first (" + entry.date.monthFirst.text() +
+                              "); read day first");
+      }
+      row.date = order == Order::monthFirst ? entry.date.monthFirst : entry.date.dayFirst;
+    } else if (entry.date.kind == DateReading::Kind::certain) {
+      row.date = entry.date.dayFirst;
+    }
+    ++rowsUsed_;
+    onRow_(row);
+  }
+}
+
+HistoryReading readHistoryFile(const std::filesystem::path& path, const RowSink& onRow, const Warn& warn) {
   HistoryReader reader(onRow, warn);
-  const filestore::ReadOutcome outcome = filestore::readPieces(path, [&](std::string_view piece) {
+  HistoryReading reading;
+  reading.outcome = filestore::readPieces(path, [&](std::string_view piece) {
     reader.feed(piece);
     return true;
   });
-  if (outcome == filestore::ReadOutcome::read) reader.finish();
-  return outcome;
+  if (reading.outcome == filestore::ReadOutcome::read) reader.finish();
+  reading.rowsUsed = reader.rowsUsed();
+  reading.linesSkipped = reader.linesSkipped();
+  return reading;
 }
 
 void History::keep(const HistoryRow& row) {
   // A deque never moves what it holds, so the kept row's texts stay where they point.
-  const std::string& line = lines.emplace_back(row.text);
   HistoryRow kept = row;
-  kept.text = line;
-  kept.rank =
-      std::string_view(line).substr(static_cast<std::size_t>(row.rank.data() - row.text.data()), row.rank.size());
+  kept.text = texts.emplace_back(row.text);
+  kept.rank = texts.emplace_back(row.rank);
   rows.push_back(kept);
 }
 
@@ -181,23 +401,29 @@ History readHistory(std::string_view text, const Warn& warn) {
   HistoryReader reader([&](const HistoryRow& row) { history.keep(row); }, warn);
   reader.feed(text);
   reader.finish();
+  history.linesSkipped = reader.linesSkipped();
   return history;
 }
 
 bool ModeSummary::lost() const {
-  if (!best || stored == filestore::ReadOutcome::unreadable) return false;
+  if (!best || best->rating < kLowestRating || stored == filestore::ReadOutcome::unreadable) return false;
   return stored == filestore::ReadOutcome::missing || storedValue < best->rating;
 }
 
-std::vector<ModeSummary> valueFilesOf(const std::filesystem::path& folder) {
+std::vector<ModeSummary> trackedModes() {
   std::vector<ModeSummary> modes;
   for (const TrackedMode& mode : modesInRowOrder()) {
     ModeSummary summary;
     summary.mode = &mode;
-    summary.stored = readModeFile(folder / (std::string(mode.varName) + ".txt"), summary.storedValue);
-    modes.push_back(std::move(summary));
+    modes.push_back(summary);
   }
   return modes;
+}
+
+void readValueFiles(const std::filesystem::path& folder, std::vector<ModeSummary>& modes) {
+  for (ModeSummary& mode : modes) {
+    mode.stored = readModeFile(folder / (std::string(mode.mode->varName) + ".txt"), mode.storedValue);
+  }
 }
 
 void count(std::vector<ModeSummary>& modes, const HistoryRow& row) {
@@ -209,19 +435,69 @@ void count(std::vector<ModeSummary>& modes, const HistoryRow& row) {
 }
 
 std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<HistoryRow>& rows) {
-  std::vector<ModeSummary> modes = valueFilesOf(folder);
+  std::vector<ModeSummary> modes = trackedModes();
   for (const HistoryRow& row : rows) count(modes, row);
+  readValueFiles(folder, modes);
   return modes;
 }
+
+namespace {
+
+bool suspicious(int32_t rating) { return rating < kLowestRating || rating > kHighestRating; }
+
+std::string boundsText() { return std::to_string(kLowestRating) + " to " + std::to_string(kHighestRating); }
+
+}  // namespace
 
 std::string summaryNote(const ModeSummary& mode) {
   if (mode.stored == filestore::ReadOutcome::unreadable) return "value file cannot be read";
   if (!mode.best) return mode.stored == filestore::ReadOutcome::missing ? "no value file, no peaks" : "";
   const std::string best = std::to_string(mode.best->rating);
-  if (mode.stored == filestore::ReadOutcome::missing) return "value file missing: restore brings back " + best;
-  if (mode.storedValue < mode.best->rating) return "lost peak: restore brings back " + best;
-  if (mode.storedValue > mode.best->rating) return "above the history: edited by hand";
-  return "";
+  std::string note;
+  if (mode.stored == filestore::ReadOutcome::missing) {
+    note = mode.lost() ? "value file missing: restore brings back " + best : "value file missing";
+  } else if (mode.storedValue < mode.best->rating) {
+    note = mode.lost() ? "lost peak: restore brings back " + best : "below the history";
+  } else if (mode.storedValue > mode.best->rating) {
+    note = "above the history: edited by hand";
+  }
+  auto add = [&](const std::string& more) { note += (note.empty() ? "" : "; ") + more; };
+  if (suspicious(mode.best->rating)) add("best outside " + boundsText() + ": suspicious");
+  if (mode.stored == filestore::ReadOutcome::read && suspicious(mode.storedValue)) {
+    add("stored value outside " + boundsText() + ": suspicious");
+  }
+  return note;
+}
+
+std::string readingNote(const HistoryReading& reading) {
+  switch (reading.outcome) {
+    case filestore::ReadOutcome::missing:
+      return "No HighWater.csv: there is no history to weigh the value files against.";
+    case filestore::ReadOutcome::unreadable:
+      return "HighWater.csv cannot be read: there is no history to weigh the value files against.";
+    case filestore::ReadOutcome::read:
+      break;
+  }
+  const std::string rows = std::to_string(reading.rowsUsed) + (reading.rowsUsed == 1 ? " row" : " rows");
+  if (reading.linesSkipped == 0) {
+    return reading.rowsUsed == 0 ? "HighWater.csv holds no rows yet." : "HighWater.csv: " + rows + " used.";
+  }
+  return "HighWater.csv: " + rows + " used; " + std::to_string(reading.linesSkipped) +
+         (reading.linesSkipped == 1 ? " line" : " lines") +
+         " could not be used, so the peaks in them could not be weighed.";
+}
+
+RestoreOutcome restoreValueFile(const std::filesystem::path& path, int32_t best) {
+  int32_t now = 0;
+  const filestore::ReadOutcome current = readModeFile(path, now);
+  if (current == filestore::ReadOutcome::unreadable) return RestoreOutcome::unreadable;
+  if (best < kLowestRating || (current == filestore::ReadOutcome::read && now >= best)) {
+    return RestoreOutcome::raisedMeanwhile;
+  }
+  filestore::Replacement file(path, current == filestore::ReadOutcome::missing
+                                        ? filestore::Replacement::Placement::createOnly
+                                        : filestore::Replacement::Placement::replace);
+  return file.isOpen() && file.commit(std::to_string(best)) ? RestoreOutcome::restored : RestoreOutcome::notWritten;
 }
 
 std::string storedText(const ModeSummary& mode) {
@@ -241,25 +517,83 @@ std::string bestDateText(const ModeSummary& mode) {
   return mode.best->date ? mode.best->date->text() : "no date";
 }
 
+namespace {
+
+// The length of a UTF-8 sequence that starts with `lead`, 0 when no sequence starts so.
+std::size_t sequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The code point of the well-formed sequence at the start of `text`, or none.
+std::optional<uint32_t> codePointAt(std::string_view text, std::size_t length) {
+  if (length == 0 || text.size() < length) return std::nullopt;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  uint32_t point = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    point = point << 6 | (next & 0x3F);
+  }
+  static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (point < least[length] || point > 0x10FFFF || (point >= 0xD800 && point < 0xE000)) return std::nullopt;
+  return point;
+}
+
+// How many characters a terminal shows for `text`, which is valid UTF-8.
+std::size_t characters(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+std::string terminalText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t length = sequenceLength(static_cast<unsigned char>(text[0]));
+    const std::optional<uint32_t> point = codePointAt(text, length);
+    if (!point) {
+      out += "\xEF\xBF\xBD";
+      text.remove_prefix(1);
+      continue;
+    }
+    if (*point < 0x20 || (*point >= 0x7F && *point < 0xA0)) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(*point));
+      out += escape;
+    } else {
+      out.append(text.substr(0, length));
+    }
+    text.remove_prefix(length);
+  }
+  return out;
+}
+
 std::string formatSummary(const std::vector<ModeSummary>& modes) {
   std::vector<std::vector<std::string>> table = {
       {"Mode", "Stored", "Best in history", "Date", "Rank", "Peaks", "Note"}};
   for (const ModeSummary& mode : modes) {
     table.push_back({mode.mode->historyName, storedText(mode), mode.best ? std::to_string(mode.best->rating) : "-",
-                     bestDateText(mode), mode.best ? mode.best->rank : "", std::to_string(mode.peaks),
+                     bestDateText(mode), mode.best ? terminalText(mode.best->rank) : "", std::to_string(mode.peaks),
                      summaryNote(mode)});
   }
   std::vector<std::size_t> widths(table[0].size(), 0);
   for (const auto& row : table) {
-    for (std::size_t column = 0; column < row.size(); ++column)
-      widths[column] = std::max(widths[column], row[column].size());
+    for (std::size_t column = 0; column < row.size(); ++column) {
+      widths[column] = std::max(widths[column], characters(row[column]));
+    }
   }
   std::string text;
   for (const auto& row : table) {
     std::string line;
     for (std::size_t column = 0; column < row.size(); ++column) {
       line += row[column];
-      if (column + 1 < row.size()) line += std::string(widths[column] - row[column].size() + 2, ' ');
+      if (column + 1 < row.size()) line += std::string(widths[column] - characters(row[column]) + 2, ' ');
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     text += line + '\n';

@@ -21,15 +21,25 @@ struct Date {
 
   // Days since 1 January 1970; what the chart's date axis measures.
   int64_t daysSinceEpoch() const;
-  // "dd/mm/yyyy", as the history writes it.
+  // "yyyy-mm-dd", which nobody reads with day and month swapped.
   std::string text() const;
   // The date `days` days after 1 January 1970.
   static Date fromDaysSinceEpoch(int64_t days);
   auto operator<=>(const Date&) const = default;
 };
 
-// "dd/mm/yyyy" with a real calendar day, or nothing.
-std::optional<Date> parseDate(std::string_view text);
+// A date as people write it: "dd/mm/yyyy" (the plug-in's), "d/m/yyyy", "d.m.yyyy", "yyyy-mm-dd",
+// or month first. Which order a "d/m/yyyy" date is in is certain only where one of its first two
+// numbers exceeds 12 or makes no calendar day the other way round.
+struct DateReading {
+  enum class Kind { none, certain, ambiguous };
+  enum class Order { unknown, dayFirst, monthFirst };
+  Kind kind = Kind::none;
+  Order order = Order::unknown;  // certain: which order it showed, if it had one at all
+  Date dayFirst;                 // certain: the date; ambiguous: read day first
+  Date monthFirst;               // ambiguous: read month first
+};
+DateReading readDate(std::string_view text);
 
 // A row of the history, as its reader hands it on: the texts point into the line being read.
 struct HistoryRow {
@@ -45,35 +55,80 @@ struct HistoryRow {
 using Warn = std::function<void(int line, const std::string& why)>;
 using RowSink = std::function<void(const HistoryRow& row)>;
 
-// Reads a history piece by piece, in memory bounded by its longest line, handing each row on in
-// file order. Takes LF or CR LF line ends, a byte-order mark, blank lines and a missing header;
-// skips, with a warning, a line that is not a row of a known mode with a whole-number rating, or
-// a last line torn off before its end.
+// Ratings outside the variables' bounds are kept, but flagged as suspicious.
+inline constexpr int32_t kLowestRating = 0;
+inline constexpr int32_t kHighestRating = 10000;
+
+// Reads a history piece by piece, handing each row on and each warning, in file order. Takes what
+// spreadsheets write: UTF-8 with or without a byte-order mark, UTF-16 with one; LF or CR LF line
+// ends; per line `,` `;` or tab between fields, quoted fields with doubled quotes inside, empty
+// trailing fields and blanks around fields; blank lines and a missing header. Skips, with a
+// warning, a line that is not a row of a known mode with a whole-number rating, or a last line
+// torn off before its end. A date whose order (day or month first) is not certain is settled by
+// the nearest rows before and after it whose order is; where they disagree or there are none, it
+// is read day first and named. Memory stays bounded by the longest line, and by the rows whose
+// dates wait for such a neighbour.
 class HistoryReader {
  public:
   HistoryReader(RowSink onRow, Warn warn) : onRow_(std::move(onRow)), warn_(std::move(warn)) {}
   // Reads the whole lines the piece completes; the rest waits for the next piece.
   void feed(std::string_view piece);
-  // Reads the last line, which has no line end.
+  // Reads the last line, which has no line end, and hands on every row still waiting.
   void finish();
 
+  int rowsUsed() const { return rowsUsed_; }
+  int linesSkipped() const { return linesSkipped_; }
+
  private:
+  // A row, or a warning, held back behind a row whose date waits for a neighbour.
+  struct Waiting {
+    int line = 0;
+    std::string warning = "";  // empty for a row
+    HistoryRow row = {};
+    std::string text = "";
+    std::string rank = "";
+    std::string dateText = "";
+    DateReading date = {};
+  };
+
+  void feedText(std::string_view text);
   void readLine(std::string_view line, bool ended);
+  void warn(int line, std::string why);
+  void skip(int line, std::string why);
+  void hand(const HistoryRow& row, const DateReading& date, std::string_view dateText);
+  // Hands on what waits, its dates settled with `next`, the order of the row that came after.
+  void settle(DateReading::Order next);
 
   RowSink onRow_;
   Warn warn_;
   std::string partial_;
   int lineNumber_ = 0;
   bool seenContent_ = false;
+  int rowsUsed_ = 0;
+  int linesSkipped_ = 0;
+  std::string fields_[4];  // the text of quoted fields, for the line being read
+  std::deque<Waiting> waiting_;
+  DateReading::Order lastOrder_ = DateReading::Order::unknown;
+  // The encoding, told by the first bytes: UTF-16 with a byte-order mark is turned into UTF-8.
+  enum class Encoding { undecided, utf8, utf16le, utf16be } encoding_ = Encoding::undecided;
+  std::string undecoded_;
+  uint32_t highSurrogate_ = 0;
+};
+
+struct HistoryReading {
+  filestore::ReadOutcome outcome = filestore::ReadOutcome::missing;
+  int rowsUsed = 0;
+  int linesSkipped = 0;
 };
 
 // Reads the history file at `path`, handing each row on.
-filestore::ReadOutcome readHistoryFile(const std::filesystem::path& path, const RowSink& onRow, const Warn& warn);
+HistoryReading readHistoryFile(const std::filesystem::path& path, const RowSink& onRow, const Warn& warn);
 
 // Rows kept: the texts of each row live as long as the History.
 struct History {
-  std::deque<std::string> lines;
+  std::deque<std::string> texts;
   std::vector<HistoryRow> rows;
+  int linesSkipped = 0;
 
   void keep(const HistoryRow& row);
 };
@@ -97,12 +152,16 @@ struct ModeSummary {
   std::optional<Peak> best;  // the highest rating; the earliest row of it
   std::size_t peaks = 0;
 
-  // The value file holds less than the history's best, or is missing: `restore` raises it.
+  // The value file holds less than the history's best, or is missing, and the best is no
+  // negative number: `restore` raises it.
   bool lost() const;
 };
 
-// The seven modes in row order with their value files in `folder`, and no rows counted yet.
-std::vector<ModeSummary> valueFilesOf(const std::filesystem::path& folder);
+// The seven modes in row order, nothing read yet.
+std::vector<ModeSummary> trackedModes();
+// Reads each mode's value file in `folder`. Read after the history, so that a peak the plug-in
+// stores between the two reads shows as a value file above the history, never as a lost peak.
+void readValueFiles(const std::filesystem::path& folder, std::vector<ModeSummary>& modes);
 // Counts one row into its mode's summary.
 void count(std::vector<ModeSummary>& modes, const HistoryRow& row);
 // Both, for rows already read.
@@ -113,7 +172,21 @@ std::string storedText(const ModeSummary& mode);
 // The date of the history's best, "no date" for a row without one, empty without a best.
 std::string bestDateText(const ModeSummary& mode);
 
-// The summary as a text table, one line per mode.
+// The summary as a text table, one line per mode, its columns aligned by characters.
 std::string formatSummary(const std::vector<ModeSummary>& modes);
 // What a mode's note says, or empty when value file and history agree.
 std::string summaryNote(const ModeSummary& mode);
+// How many of the history's lines were used and how many could not be, in a sentence.
+std::string readingNote(const HistoryReading& reading);
+
+enum class RestoreOutcome { restored, raisedMeanwhile, unreadable, notWritten };
+
+// Raises the value file at `path` to `best`, reading it once more right before the write: a value
+// raised to `best` or more meanwhile is never lowered, a file turned unreadable is left alone,
+// and a missing file is created only where no other writer made one meanwhile. Never writes a
+// negative number.
+RestoreOutcome restoreValueFile(const std::filesystem::path& path, int32_t best);
+
+// Text from the files, made safe for a terminal: control characters shown escaped ("\x1b"),
+// bytes that are no UTF-8 shown as U+FFFD.
+std::string terminalText(std::string_view text);

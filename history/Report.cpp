@@ -11,6 +11,9 @@ namespace {
 // and on a dark one.
 const char* const kColours[] = {"#4e79a7", "#f28e2b", "#e15759", "#59a14f", "#b07aa1", "#17becf", "#d4a017"};
 
+// Marks a page as this tool's report, so that the next report may replace it and nothing else.
+constexpr std::string_view kGeneratorMark = "<meta name=\"generator\" content=\"highwater-history\">";
+
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // Text from the history goes into the page only escaped: a row is data, never markup.
@@ -210,19 +213,26 @@ td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; }
 const char* modeColour(const TrackedMode& mode) { return kColours[rowIndex(mode)]; }
 
 std::string renderReport(const std::vector<HistoryRow>& rows, const std::vector<ModeSummary>& modes,
-                         const std::string& folderText) {
+                         const std::string& folderName, const std::string& readingNote) {
   std::vector<const HistoryRow*> dated;
   std::vector<const HistoryRow*> undated;
   for (const HistoryRow& row : rows) (row.date ? dated : undated).push_back(&row);
 
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n" +
+      std::string(kGeneratorMark) +
+      "\n"
       "<title>HighWater: peak history</title>\n";
   html += kStyle;
-  html += "</head>\n<body>\n<h1>Peak history</h1>\n<p class=\"where\">" + escaped(folderText) + "</p>\n";
+  html += "</head>\n<body>\n<h1>Peak history</h1>\n<p class=\"where\">" + escaped(folderName) + ". " +
+          escaped(readingNote) + "</p>\n";
   if (rows.empty()) {
-    html += "<p class=\"empty\">No peaks recorded yet: the history holds no rows.</p>\n";
+    html += "<p class=\"empty\">" +
+            escaped(readingNote.find("could not be used") == std::string::npos
+                        ? "No peaks recorded yet: the history holds no rows."
+                        : "No row of the history could be used, so no peak could be weighed.") +
+            "</p>\n";
   } else if (dated.empty()) {
     html += "<p class=\"empty\">No row has a date, so there is nothing to draw; the rows are listed below.</p>\n";
   } else {
@@ -238,4 +248,27 @@ std::string renderReport(const std::vector<HistoryRow>& rows, const std::vector<
     html += "</ul>\n";
   }
   return html + "</body>\n</html>\n";
+}
+
+std::string reportTargetRefusal(const std::filesystem::path& target, const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  const std::u8string name = target.filename().u8string();
+  const std::string ours = "that is one of HighWater's own files";
+  if (isHighWaterOrTemporaryFileName(std::string(name.begin(), name.end()))) return ours;
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(target, error))) return "";
+  for (const TrackedMode& mode : modesInRowOrder()) {
+    if (fs::equivalent(target, folder / (std::string(mode.varName) + ".txt"), error)) return ours;
+  }
+  if (fs::equivalent(target, folder / "HighWater.csv", error)) return ours;
+  if (!fs::is_regular_file(target, error)) return "that is no file a report can replace";
+  std::string head;
+  filestore::readPieces(target, [&](std::string_view piece) {
+    head.append(piece);
+    return head.size() < 4096;
+  });
+  if (head.find(kGeneratorMark) == std::string::npos) {
+    return "that file exists and is no report of highwater-history; give another name, or remove it first";
+  }
+  return "";
 }

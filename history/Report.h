@@ -2,13 +2,21 @@
 // the summary table. Nothing is fetched from anywhere; it opens from disk.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "History.h"
 
+// `folderName` is the folder's own name (never its whole path, which may hold the user's name);
+// `readingNote` says how many lines of the history were used.
 std::string renderReport(const std::vector<HistoryRow>& rows, const std::vector<ModeSummary>& modes,
-                         const std::string& folderText);
+                         const std::string& folderName, const std::string& readingNote);
+
+// Why `target` may not take a report of `folder`, or empty when it may. HighWater's own files
+// (the history, the value files, their temporaries), by name or by any path that reaches them,
+// are never written over, nor is an existing file that is not a report of this tool.
+std::string reportTargetRefusal(const std::filesystem::path& target, const std::filesystem::path& folder);
 
 // The colour a mode has in the chart and its legend, as "#rrggbb"; readable on light and dark.
 const char* modeColour(const TrackedMode& mode);

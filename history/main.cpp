@@ -1,6 +1,7 @@
 // highwater-history: the peak history at a glance. A summary table, an HTML chart, and the
 // restore of value files from the history, which holds a second copy of every peak.
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "History.h"
 #include "Report.h"
+#include "Version.h"
 
 #if defined(_WIN32)
 #ifndef NOMINMAX
@@ -37,6 +39,15 @@ std::string pathText(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+// A path as the terminal shows it: whatever its bytes, nothing in it acts on the terminal.
+std::string shownPath(const fs::path& path) { return terminalText(pathText(path)); }
+
+// Why the last file call failed, as ": <the system's words>", or nothing when it did not say.
+std::string causeText() {
+  const std::string cause = filestore::lastFailure();
+  return cause.empty() ? cause : ": " + cause;
+}
+
 // A problem with what the user named: the message, then exit 2.
 struct UsageProblem {
   std::string message;
@@ -54,38 +65,51 @@ bool holdsHighWaterFiles(const fs::path& folder) {
 // The folder HighWater keeps its files in, from the host data path or that folder itself.
 fs::path highWaterFolder(const fs::path& given) {
   std::error_code error;
-  if (!fs::is_directory(given, error)) throw UsageProblem{"no folder " + pathText(given)};
+  const fs::file_status status = fs::status(given, error);
+  if (fs::is_regular_file(status)) {
+    throw UsageProblem{shownPath(given) + " is a file, not a folder; give the folder that holds HighWater's files" +
+                       " (the host data path or its HighWater folder)"};
+  }
+  if (!fs::is_directory(status)) {
+    throw UsageProblem{"no folder " + shownPath(given) + (error ? ": " + error.message() : std::string())};
+  }
   if (holdsHighWaterFiles(given)) return given;
   if (holdsHighWaterFiles(dataFolderOf(given))) return dataFolderOf(given);
-  throw UsageProblem{pathText(given) + " holds none of HighWater's files (HighWater.csv, duelMMR.txt and the others)" +
+  throw UsageProblem{shownPath(given) + " holds none of HighWater's files (HighWater.csv, duelMMR.txt and the others)" +
                      ", nor does a HighWater folder in it"};
 }
 
 // Reads the folder's history, handing each row on; what cannot be used is named on stderr.
-void readRows(const fs::path& folder, const RowSink& onRow) {
+HistoryReading readRows(const fs::path& folder, const RowSink& onRow) {
   const fs::path path = folder / "HighWater.csv";
   int warnings = 0;
-  const filestore::ReadOutcome outcome = readHistoryFile(path, onRow, [&](int line, const std::string& why) {
-    if (++warnings <= kWarningsShown)
-      std::cerr << "highwater-history: HighWater.csv line " << line << ": " << why << '\n';
+  const HistoryReading reading = readHistoryFile(path, onRow, [&](int line, const std::string& why) {
+    if (++warnings <= kWarningsShown) {
+      std::cerr << "highwater-history: HighWater.csv line " << line << ": " << terminalText(why) << '\n';
+    }
   });
   if (warnings > kWarningsShown) {
-    std::cerr << "highwater-history: HighWater.csv: " << warnings - kWarningsShown
-              << " more lines skipped or kept without a date\n";
+    std::cerr << "highwater-history: HighWater.csv: " << warnings - kWarningsShown << " more notes about lines\n";
   }
-  if (outcome == filestore::ReadOutcome::unreadable) {
-    std::cerr << "highwater-history: cannot read " << pathText(path) << "; going on without the history\n";
+  if (reading.outcome == filestore::ReadOutcome::unreadable) {
+    std::cerr << "highwater-history: cannot read " << shownPath(path) << causeText()
+              << "; going on without the history\n";
   }
+  return reading;
 }
 
-// The seven modes' value files and the history's best of each, read row by row.
-std::vector<ModeSummary> summaryOf(const fs::path& folder) {
-  std::vector<ModeSummary> modes = valueFilesOf(folder);
-  readRows(folder, [&](const HistoryRow& row) { count(modes, row); });
+// The history read first, then the seven modes' value files: a peak the plug-in stores between
+// the two reads then shows as a value file above the history, never as a lost peak.
+std::vector<ModeSummary> summaryOf(const fs::path& folder, HistoryReading& reading) {
+  std::vector<ModeSummary> modes = trackedModes();
+  reading = readRows(folder, [&](const HistoryRow& row) { count(modes, row); });
+  readValueFiles(folder, modes);
   return modes;
 }
 
 bool interactive() {
+  const char* noOpen = std::getenv("HIGHWATER_NO_OPEN");
+  if (noOpen != nullptr && std::string_view(noOpen) == "1") return false;
 #if defined(_WIN32)
   return _isatty(_fileno(stdout)) != 0;
 #else
@@ -93,44 +117,70 @@ bool interactive() {
 #endif
 }
 
-// Opens a file in the default browser: the shell's open verb on Windows, xdg-open elsewhere.
+// Starts the default browser on a file and leaves it running on its own: the shell's open verb on
+// Windows, xdg-open in a session of its own elsewhere. Never waits for it.
 bool openInBrowser(const fs::path& file) {
 #if defined(_WIN32)
   return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
 #else
   const std::string target = file.string();
   char* arguments[] = {const_cast<char*>("xdg-open"), const_cast<char*>(target.c_str()), nullptr};
+  posix_spawnattr_t detached;
+  posix_spawnattr_init(&detached);
+  posix_spawnattr_setflags(&detached, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, arguments, environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool started = posix_spawnp(&pid, "xdg-open", nullptr, &detached, arguments, environ) == 0;
+  posix_spawnattr_destroy(&detached);
+  return started;
 #endif
 }
 
 int summaryCommand(const fs::path& folder) {
-  std::cout << formatSummary(summaryOf(folder));
+  HistoryReading reading;
+  const std::vector<ModeSummary> modes = summaryOf(folder, reading);
+  std::cout << formatSummary(modes) << readingNote(reading) << '\n';
   return 0;
+}
+
+// The name a report shows for the folder: its own name, never the whole path, which may hold
+// the user's name.
+std::string folderName(const fs::path& given) {
+  const fs::path absolute = fs::absolute(given).lexically_normal();
+  const fs::path name = absolute.has_filename() ? absolute.filename() : absolute.parent_path().filename();
+  return pathText(name);
 }
 
 // Writes the report; its path, or empty when it could not be written.
 fs::path writeReport(const fs::path& given, const fs::path& folder, const fs::path& output) {
-  History history;
-  readRows(folder, [&](const HistoryRow& row) { history.keep(row); });
   const fs::path file = output.empty() ? given / "HighWater-report.html" : output;
-  if (!filestore::replaceFile(
-          file, renderReport(history.rows, summarise(folder, history.rows), pathText(fs::absolute(folder))))) {
-    std::cerr << "highwater-history: cannot write " << pathText(file) << '\n';
+  const std::string refusal = reportTargetRefusal(file, folder);
+  if (!refusal.empty()) {
+    std::cerr << "highwater-history: will not write the report to " << shownPath(file) << ": " << refusal << '\n';
     return {};
   }
-  std::cout << "Report written to " << pathText(file) << '\n';
+  History history;
+  const HistoryReading reading = readRows(folder, [&](const HistoryRow& row) { history.keep(row); });
+  const std::string page =
+      renderReport(history.rows, summarise(folder, history.rows), folderName(given), readingNote(reading));
+  if (!filestore::replaceFile(file, page)) {
+    std::cerr << "highwater-history: cannot write " << shownPath(file) << causeText() << '\n';
+    return {};
+  }
+  std::cout << "Report written to " << shownPath(file) << '\n';
   return file;
 }
 
 int restoreCommand(const fs::path& folder, bool dryRun) {
+  // A loaded plug-in writes its value files at unload: what restore wrote would be undone.
+  if (!dryRun && filestore::inUseByAnother(folder / "HighWater.csv")) {
+    std::cerr << "highwater-history: a game has HighWater loaded on " << shownPath(folder)
+              << "; close the game first, then run restore again. Nothing was written.\n";
+    return 1;
+  }
+  HistoryReading reading;
   int failures = 0;
   int changes = 0;
-  for (const ModeSummary& mode : summaryOf(folder)) {
+  for (const ModeSummary& mode : summaryOf(folder, reading)) {
     const std::string name = std::string(mode.mode->varName) + ".txt";
     if (mode.stored == filestore::ReadOutcome::unreadable && mode.best) {
       std::cout << name << ": cannot be read; left as it is\n";
@@ -145,25 +195,28 @@ int restoreCommand(const fs::path& folder, bool dryRun) {
       std::cout << name << ": " << before << " -> " << best << " (would restore; nothing written)\n";
       continue;
     }
-    // Read once more right before the write, so that a peak stored meanwhile is never lowered.
-    int32_t now = 0;
-    const filestore::ReadOutcome current = readModeFile(path, now);
-    if (current == filestore::ReadOutcome::unreadable ||
-        (current == filestore::ReadOutcome::read && now >= mode.best->rating)) {
-      std::cout << name << ": changed meanwhile; left as it is\n";
-      continue;
-    }
-    filestore::Replacement file(path, current == filestore::ReadOutcome::missing
-                                          ? filestore::Replacement::Placement::createOnly
-                                          : filestore::Replacement::Placement::replace);
-    if (file.isOpen() && file.commit(best)) {
-      std::cout << name << ": " << before << " -> " << best << '\n';
-    } else {
-      std::cerr << "highwater-history: cannot write " << pathText(path) << '\n';
-      ++failures;
+    switch (restoreValueFile(path, mode.best->rating)) {
+      case RestoreOutcome::restored:
+        std::cout << name << ": " << before << " -> " << best << '\n';
+        break;
+      case RestoreOutcome::raisedMeanwhile:
+        std::cout << name << ": raised meanwhile to at least " << best << "; left as it is\n";
+        break;
+      case RestoreOutcome::unreadable:
+        std::cout << name << ": cannot be read any more; left as it is\n";
+        break;
+      case RestoreOutcome::notWritten:
+        std::cerr << "highwater-history: cannot write " << shownPath(path) << causeText() << '\n';
+        ++failures;
+        break;
     }
   }
-  if (changes == 0) std::cout << "Every value file holds at least the history's best; nothing to restore.\n";
+  if (changes == 0) {
+    std::cout << (reading.linesSkipped == 0
+                      ? "Every value file holds at least the history's best; nothing to restore.\n"
+                      : "Every value file holds at least the best of the rows used.\n");
+  }
+  std::cout << readingNote(reading) << '\n';
   return failures == 0 ? 0 : 1;
 }
 
@@ -193,8 +246,12 @@ int main(int argc, char** argv) {
   CLI::App app{
       "The HighWater peak history at a glance.\n"
       "FOLDER is the host data path or its HighWater folder. Given only a FOLDER, the report is\n"
-      "written and opened in the browser."};
+      "written and opened in the browser (not when HIGHWATER_NO_OPEN=1)."};
   app.name("highwater-history");
+  app.set_version_flag("--version", std::string("highwater-history ") + HIGHWATER_VERSION);
+  app.failure_message([](const CLI::App*, const CLI::Error& error) {
+    return std::string("highwater-history: ") + error.what() + "\nRun highwater-history --help for how to use it.\n";
+  });
   std::string folderText;
   bool noOpen = false;
   app.add_option("FOLDER", folderText, "the host data path or its HighWater folder");
@@ -218,6 +275,16 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);
 
   std::vector<std::string> arguments = utf8Arguments(argc, argv);
+  // A first word that is no command and no path, followed by more: a command mistyped.
+  const std::string_view commands[] = {"summary", "report", "restore"};
+  if (arguments.size() >= 2 && !arguments[0].starts_with('-') &&
+      std::find(std::begin(commands), std::end(commands), arguments[0]) == std::end(commands) &&
+      !fs::exists(fs::u8path(arguments[0]))) {
+    std::cerr << "highwater-history: no command " << terminalText(arguments[0])
+              << "; the commands are summary, report and restore (see highwater-history --help)\n";
+    return 2;
+  }
+  // CLI11 takes the arguments last first.
   std::reverse(arguments.begin(), arguments.end());
   try {
     app.parse(arguments);
@@ -226,29 +293,39 @@ int main(int argc, char** argv) {
     return error.get_exit_code() == 0 ? code : 2;
   }
 
+  int status = 0;
   try {
-    if (*summary) return summaryCommand(highWaterFolder(fs::u8path(summaryFolder)));
-    if (*report) {
+    if (*summary) {
+      status = summaryCommand(highWaterFolder(fs::u8path(summaryFolder)));
+    } else if (*report) {
       const fs::path given = fs::u8path(reportFolder);
-      return writeReport(given, highWaterFolder(given), fs::u8path(output)).empty() ? 1 : 0;
-    }
-    if (*restore) return restoreCommand(highWaterFolder(fs::u8path(restoreFolder)), dryRun);
-    if (folderText.empty()) {
+      status = writeReport(given, highWaterFolder(given), fs::u8path(output)).empty() ? 1 : 0;
+    } else if (*restore) {
+      status = restoreCommand(highWaterFolder(fs::u8path(restoreFolder)), dryRun);
+    } else if (folderText.empty()) {
       std::cerr << app.help();
       return 2;
+    } else {
+      const fs::path given = fs::u8path(folderText);
+      const fs::path folder = highWaterFolder(given);
+      summaryCommand(folder);
+      const fs::path file = writeReport(given, folder, {});
+      if (file.empty()) {
+        status = 1;
+      } else if (!noOpen && interactive() && !openInBrowser(fs::absolute(file))) {
+        std::cerr << "highwater-history: could not open the report in a browser; open " << shownPath(file)
+                  << " yourself\n";
+      }
     }
-    const fs::path given = fs::u8path(folderText);
-    const fs::path folder = highWaterFolder(given);
-    summaryCommand(folder);
-    const fs::path file = writeReport(given, folder, {});
-    if (file.empty()) return 1;
-    if (!noOpen && interactive() && !openInBrowser(fs::absolute(file))) {
-      std::cerr << "highwater-history: could not open the report in a browser; open " << pathText(file)
-                << " yourself\n";
-    }
-    return 0;
   } catch (const UsageProblem& problem) {
     std::cerr << "highwater-history: " << problem.message << '\n';
     return 2;
   }
+  // What could not reach its reader was not said: a full disk, a closed pipe.
+  errno = 0;
+  if (!std::cout.flush()) {
+    std::cerr << "highwater-history: cannot write the output" << causeText() << '\n';
+    return 1;
+  }
+  return status;
 }

@@ -1,6 +1,5 @@
 // highwater-history's reading of a history: whatever the bytes, it ends, every row it keeps is a
-// row of a known mode with four fields, and rows and warnings come in line order.
-#include <algorithm>
+// row of a known mode with a real calendar date or none, and rows and warnings come in line order.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,15 +11,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   int lastWarning = 0;
   const History history = readHistory(text, [&](int line, const std::string& why) {
-    if (line <= lastWarning || why.empty()) std::abort();
+    if (line < lastWarning || why.empty()) std::abort();
     lastWarning = line;
   });
   int lastRow = 0;
   for (const HistoryRow& row : history.rows) {
     if (row.mode == nullptr || row.line <= lastRow) std::abort();
-    if (std::count(row.text.begin(), row.text.end(), ',') != 3) std::abort();
     if (row.text.find('\n') != std::string::npos) std::abort();
-    if (row.date && (row.date->month < 1 || row.date->month > 12 || row.date->day < 1)) std::abort();
+    if (row.date && (row.date->month < 1 || row.date->month > 12 || row.date->day < 1 || row.date->day > 31)) {
+      std::abort();
+    }
     lastRow = row.line;
   }
   return 0;

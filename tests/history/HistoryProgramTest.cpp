@@ -1,6 +1,7 @@
 // highwater-history run as a person runs it: a folder, a command, its output and exit code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "Expected.h"
@@ -41,10 +42,11 @@ TEST(HistoryProgram, SummaryOfTheDataPathOrItsFolder) {
   EXPECT_EQ(fromDataPath.exitCode, 0) << fromDataPath.err;
   EXPECT_EQ(fromFolder.out, fromDataPath.out);
   EXPECT_TRUE(fromDataPath.out.starts_with("Mode      Stored  Best in history  Date        Rank")) << fromDataPath.out;
-  EXPECT_NE(fromDataPath.out.find("Doubles   1100    1216             21/05/2026  Champion I Div 3   8      lost peak: "
+  EXPECT_NE(fromDataPath.out.find("Doubles   1100    1216             2026-05-21  Champion I Div 3   8      lost peak: "
                                   "restore brings back 1216\n"),
             std::string::npos)
       << fromDataPath.out;
+  EXPECT_TRUE(fromDataPath.out.ends_with("\nHighWater.csv: 44 rows used.\n")) << fromDataPath.out;
   EXPECT_EQ(fromDataPath.err, "");
 }
 
@@ -107,7 +109,8 @@ TEST(HistoryProgram, RestoreRaisesWhatIsLowOrMissingAndNothingElse) {
   EXPECT_EQ(dry.out,
             "duelMMR.txt: 1100 -> 1202 (would restore; nothing written)\n"
             "doublesMMR.txt: missing -> 1300 (would restore; nothing written)\n"
-            "rumbleMMR.txt: cannot be read; left as it is\n");
+            "rumbleMMR.txt: cannot be read; left as it is\n"
+            "HighWater.csv: 4 rows used.\n");
   EXPECT_EQ(readBytes(folder / "duelMMR.txt"), "1100");
   EXPECT_FALSE(fs::exists(folder / "doublesMMR.txt"));
 
@@ -116,7 +119,8 @@ TEST(HistoryProgram, RestoreRaisesWhatIsLowOrMissingAndNothingElse) {
   EXPECT_EQ(run.out,
             "duelMMR.txt: 1100 -> 1202\n"
             "doublesMMR.txt: missing -> 1300\n"
-            "rumbleMMR.txt: cannot be read; left as it is\n");
+            "rumbleMMR.txt: cannot be read; left as it is\n"
+            "HighWater.csv: 4 rows used.\n");
   EXPECT_EQ(readBytes(folder / "duelMMR.txt"), "1202");
   EXPECT_EQ(readBytes(folder / "doublesMMR.txt"), "1300");
   EXPECT_EQ(readBytes(folder / "standardMMR.txt"), "1500");
@@ -125,7 +129,8 @@ TEST(HistoryProgram, RestoreRaisesWhatIsLowOrMissingAndNothingElse) {
   const ProcessResult again = history(scratch, {"restore", text(folder)});
   EXPECT_EQ(again.out,
             "rumbleMMR.txt: cannot be read; left as it is\n"
-            "Every value file holds at least the history's best; nothing to restore.\n");
+            "Every value file holds at least the history's best; nothing to restore.\n"
+            "HighWater.csv: 4 rows used.\n");
 }
 
 TEST(HistoryProgram, AFolderAloneGivesTheSummaryAndTheReport) {
@@ -143,6 +148,7 @@ TEST(HistoryProgram, AFolderAloneGivesTheSummaryAndTheReport) {
 TEST(HistoryProgram, WhatItCannotUseIsAClearErrorWithTwo) {
   TempDir scratch;
   fs::create_directory(scratch.path() / "empty");
+  writeBytes(scratch.path() / "HighWater.csv", expected::kHeaderLine);
   struct Case {
     std::vector<std::string> arguments;
     std::string message;
@@ -152,16 +158,152 @@ TEST(HistoryProgram, WhatItCannotUseIsAClearErrorWithTwo) {
        "highwater-history: no folder " + text(scratch.path() / "missing")},
       {{"restore", text(scratch.path() / "empty")},
        "highwater-history: " + text(scratch.path() / "empty") + " holds none of HighWater's files"},
-      {{"summary"}, "FOLDER is required"},
-      {{"chart", "x", "y"}, "The following argument"},
+      {{"summary", text(scratch.path() / "HighWater.csv")},
+       "highwater-history: " + text(scratch.path() / "HighWater.csv") + " is a file, not a folder"},
+      {{"summary"}, "highwater-history: FOLDER is required"},
+      {{"sumary", text(scratch.path() / "empty")},
+       "highwater-history: no command sumary; the commands are summary, report and restore"},
+      {{"chart", "x", "y"}, "highwater-history: no command chart"},
+      {{"summary", "--colour", text(scratch.path())}, "highwater-history: "},
       {{}, "Usage: highwater-history"},
   };
   for (const Case& c : cases) {
     const ProcessResult run = history(scratch, c.arguments);
     EXPECT_EQ(run.exitCode, 2) << c.message;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.starts_with(c.message) || (c.arguments.empty() && run.err.find(c.message) != std::string::npos))
+        << run.err;
   }
+  const ProcessResult version = history(scratch, {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "highwater-history " + std::string(HIGHWATER_VERSION) + "\n");
 }
+
+// What it could not use, it says, with how many lines; it never says "no rows" or "nothing to
+// restore" as though there were none.
+TEST(HistoryProgram, LinesItCouldNotUseAreCountedInEveryCommand) {
+  TempDir scratch;
+  const fs::path folder = scratch.path() / "HighWater";
+  fs::create_directory(folder);
+  writeBytes(folder / "HighWater.csv", expected::kHeaderLine + "Doubles|1300|Champion I Div 1|01/12/2026\r\n" +
+                                           "Doubles,13OO,Champion I Div 1,01/12/2026\r\n");
+  writeBytes(folder / "doublesMMR.txt", "1100");
+  const std::string note =
+      "HighWater.csv: 0 rows used; 2 lines could not be used, so the peaks in them could not be weighed.\n";
+  const ProcessResult summary = history(scratch, {"summary", text(folder)});
+  EXPECT_TRUE(summary.out.ends_with(note)) << summary.out;
+  const ProcessResult restore = history(scratch, {"restore", text(folder)});
+  EXPECT_EQ(restore.out, "Every value file holds at least the best of the rows used.\n" + note);
+  const ProcessResult report = history(scratch, {"report", text(folder), "-o", text(scratch.path() / "r.html")});
+  const std::string page = readBytes(scratch.path() / "r.html");
+  EXPECT_EQ(page.find("No peaks recorded yet"), std::string::npos);
+  EXPECT_NE(page.find("No row of the history could be used"), std::string::npos);
+}
+
+// A rating no host should report is shown as suspicious, and never restored when negative.
+TEST(HistoryProgram, ImpossibleRatingsAreFlaggedAndNeverRestoredBelowZero) {
+  TempDir scratch;
+  const fs::path folder = scratch.path() / "HighWater";
+  fs::create_directory(folder);
+  writeBytes(folder / "HighWater.csv", expected::kHeaderLine + "Doubles,-5,Bronze I Div 1,14/12/2026\r\n" +
+                                           "Duel,2147483647,Bronze I Div 1,14/12/2026\r\n");
+  writeBytes(folder / "duelMMR.txt", "2147483647");
+  const ProcessResult summary = history(scratch, {"summary", text(folder)});
+  EXPECT_NE(summary.out.find("Doubles   missing     -5   "), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find("value file missing; best outside 0 to 10000: suspicious"), std::string::npos);
+  EXPECT_NE(summary.out.find("best outside 0 to 10000: suspicious; stored value outside 0 to 10000: suspicious"),
+            std::string::npos);
+  EXPECT_NE(summary.err.find("line 2: rating -5 is outside 0 to 10000; kept, but suspicious"), std::string::npos);
+  const ProcessResult restore = history(scratch, {"restore", text(folder)});
+  EXPECT_EQ(restore.exitCode, 0);
+  EXPECT_FALSE(fs::exists(folder / "doublesMMR.txt"));
+}
+
+// Nothing it reads is ever written over with a report.
+TEST(HistoryProgram, TheReportNeverReplacesWhatItReads) {
+  TempDir scratch;
+  const fs::path data = seasonIn(scratch);
+  const fs::path folder = data / "HighWater";
+  const std::string history = readBytes(folder / "HighWater.csv");
+  writeBytes(scratch.path() / "notes.html", "<p>my notes</p>");
+#if !defined(_WIN32)
+  fs::create_hard_link(folder / "HighWater.csv", scratch.path() / "season.html");
+#endif
+  const std::pair<fs::path, std::string> refused[] = {
+    {folder / "HighWater.csv", "that is one of HighWater's own files"},
+    {folder / "duelMMR.txt", "that is one of HighWater's own files"},
+    {scratch.path() / "elsewhere" / "hoopsMMR.txt", "that is one of HighWater's own files"},
+    {folder / "duelMMR.txt.4242.tmp", "that is one of HighWater's own files"},
+#if !defined(_WIN32)
+    {scratch.path() / "season.html", "that is one of HighWater's own files"},
+#endif
+    {scratch.path() / "notes.html", "that file exists and is no report of highwater-history"},
+    {folder, "that is no file a report can replace"},
+  };
+  for (const auto& [target, why] : refused) {
+    const ProcessResult run = ::history(scratch, {"report", text(data), "-o", text(target)});
+    EXPECT_EQ(run.exitCode, 1) << text(target);
+    EXPECT_TRUE(run.err.starts_with("highwater-history: will not write the report to " + text(target) + ": " + why))
+        << run.err;
+  }
+  EXPECT_EQ(readBytes(folder / "HighWater.csv"), history);
+  EXPECT_EQ(readBytes(scratch.path() / "notes.html"), "<p>my notes</p>");
+  EXPECT_EQ(readBytes(folder / "duelMMR.txt"), "877");
+
+  // An earlier report is replaced; a bare file name lands in the working folder.
+  ASSERT_EQ(::history(scratch, {"report", text(data), "-o", text(scratch.path() / "r.html")}).exitCode, 0);
+  const ProcessResult again = ::history(scratch, {"report", text(data), "-o", text(scratch.path() / "r.html")});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+#if !defined(_WIN32)
+  const ProcessResult bare = runProcess(
+      {"env", "-C", text(scratch.path()), HIGHWATER_HISTORY, "report", text(data), "-o", "bare.html"}, scratch.path());
+  EXPECT_EQ(bare.exitCode, 0) << bare.err;
+  EXPECT_EQ(bare.out, "Report written to bare.html\n");
+  EXPECT_TRUE(fs::is_regular_file(scratch.path() / "bare.html"));
+#endif
+}
+
+// Bytes from the files never act on the terminal: control characters come out escaped, what is
+// no UTF-8 as U+FFFD, and the summary's columns still line up.
+TEST(HistoryProgram, HostileBytesReachTheTerminalAsText) {
+  TempDir scratch;
+  const fs::path folder = scratch.path() / "HighWater";
+  fs::create_directory(folder);
+  writeBytes(folder / "HighWater.csv", expected::kHeaderLine + "Duel,900,Gold\x1b[2J I\x9b Div 1,14/12/2026\r\n" +
+                                           "Doubles,900,\xc2\x9b"
+                                           "Gold \xc3\xa9t\xc3\xa9 Div 1,14/12/2026\r\n" +
+                                           "Tennis\x1b]0;pwned\x07,1,x,14/12/2026\r\n" +
+                                           "Hoops,9\x1b[1m,x,14/12/2026\r\n" + "Rumble,900,x,\x1b[31m\r\n");
+  const ProcessResult run = history(scratch, {"summary", text(folder)});
+  EXPECT_EQ(run.exitCode, 0);
+  for (const std::string& output : {run.out, run.err}) {
+    for (char c : output) {
+      const auto byte = static_cast<unsigned char>(c);
+      EXPECT_TRUE(byte >= 0x20 || c == '\n') << "control byte " << int(byte) << " in:\n" << output;
+    }
+    EXPECT_EQ(output.find("\xc2\x9b"), std::string::npos) << "a C1 control";
+  }
+  EXPECT_NE(run.out.find("Gold\\x1b[2J I\xef\xbf\xbd Div 1"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("unknown mode \"Tennis\\x1b]0;pwned\\x07\""), std::string::npos) << run.err;
+  // Aligned by characters: "été" is three characters in five bytes.
+  auto peaksColumn = [&](const std::string& mode) {
+    const std::size_t line = run.out.find("\n" + mode + " ") + 1;
+    const std::string before = run.out.substr(line, run.out.find("  1  ", line) - line);
+    return std::count_if(before.begin(), before.end(),
+                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  };
+  EXPECT_EQ(peaksColumn("Duel"), peaksColumn("Doubles")) << run.out;
+}
+
+#if !defined(_WIN32)
+TEST(HistoryProgram, AnOutputThatCannotBeWrittenExitsWithOne) {
+  TempDir scratch;
+  const fs::path data = seasonIn(scratch);
+  const ProcessResult run =
+      runProcess({"sh", "-c", "exec \"$0\" summary \"$1\" >/dev/full", HIGHWATER_HISTORY, text(data)}, scratch.path());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "highwater-history: cannot write the output: No space left on device\n");
+}
+#endif
 
 #if !defined(_WIN32)
 // The report as a person sees it: rendered by a real browser, every mode's colour on the page.

@@ -1,6 +1,9 @@
 // The history read as people and spreadsheets leave it, and what the summary makes of it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+
 #include "Expected.h"
 #include "History.h"
 #include "TestFiles.h"
@@ -36,43 +39,55 @@ TEST(HistoryReading, TakesWhatPeopleAndSpreadsheetsLeave) {
   };
   const Case cases[] = {
       {"as the plug-in writes it",
-       header + "\r\nDuel,812,Gold I Div 2,05/03/2021\r\nHoops,1550, Grand Champion III Div 4,06/03/2021\r\n",
-       {"Duel 812 Gold I Div 2 05/03/2021 2", "Hoops 1550  Grand Champion III Div 4 06/03/2021 3"},
+       header + "\r\nDuel,812,Gold I Div 2,15/03/2021\r\nHoops,1550, Grand Champion III Div 4,16/03/2021\r\n",
+       {"Duel 812 Gold I Div 2 2021-03-15 2", "Hoops 1550 Grand Champion III Div 4 2021-03-16 3"},
        {}},
       {"LF line ends, no end at the last",
-       header + "\nDoubles,900,Gold I Div 1,01/01/2026",
-       {"Doubles 900 Gold I Div 1 01/01/2026 2"},
+       header + "\nDoubles,900,Gold I Div 1,13/01/2026",
+       {"Doubles 900 Gold I Div 1 2026-01-13 2"},
        {}},
       {"byte-order mark and blank lines",
        "\xEF\xBB\xBF" + header + "\r\n\r\n   \r\nSnowDay,700,Unknown Div 1,29/02/2024\r\n\r\n",
-       {"SnowDay 700 Unknown Div 1 29/02/2024 4"},
+       {"SnowDay 700 Unknown Div 1 2024-02-29 4"},
        {}},
-      {"no header", "Standard,1100,Diamond I Div 1,10/10/2025\r\n", {"Standard 1100 Diamond I Div 1 10/10/2025 1"}, {}},
+      {"no header", "Standard,1100,Diamond I Div 1,10/10/2025\r\n", {"Standard 1100 Diamond I Div 1 2025-10-10 1"}, {}},
       {"torn last row",
-       header + "\r\nDuel,812,Gold I Div 2,05/03/2021\r\nDuel,9",
-       {"Duel 812 Gold I Div 2 05/03/2021 2"},
+       header + "\r\nDuel,812,Gold I Div 2,15/03/2021\r\nDuel,9",
+       {"Duel 812 Gold I Div 2 2021-03-15 2"},
        {"3: the last row is torn off; skipped"}},
       {"torn in its date",
        header + "\r\nDuel,812,Gold I Div 2,05/03/20",
        {"Duel 812 Gold I Div 2 - 2"},
        {"2: the last row's date is torn off; kept without a date"}},
       {"a mode it does not know",
-       header + "\r\nTennis,900,Gold I Div 1,01/01/2026\r\nduel,900,Gold I Div 1,01/01/2026\r\n",
+       header + "\r\nTennis,900,Gold I Div 1,13/01/2026\r\nduel,900,Gold I Div 1,13/01/2026\r\n",
        {},
        {"2: unknown mode \"Tennis\"; skipped", "3: unknown mode \"duel\"; skipped"}},
       {"ratings that are not whole numbers",
-       header + "\r\nDuel,abc,x,01/01/2026\r\nDuel,,x,01/01/2026\r\nDuel,9.5,x,01/01/2026\r\nDuel,99999999999,x,01/01/"
+       header + "\r\nDuel,abc,x,13/01/2026\r\nDuel,,x,13/01/2026\r\nDuel,9.5,x,13/01/2026\r\nDuel,99999999999,x,13/01/"
                 "2026\r\n",
        {},
        {"2: rating \"abc\" is not a whole number; skipped", "3: rating \"\" is not a whole number; skipped",
         "4: rating \"9.5\" is not a whole number; skipped",
         "5: rating \"99999999999\" is not a whole number; skipped"}},
+      {"ratings a host should never have reported",
+       header + "\r\nDuel,-5,x,13/01/2026\r\nDuel,2147483647,x,13/01/2026\r\nDuel,10000,x,13/01/2026\r\n",
+       {"Duel -5 x 2026-01-13 2", "Duel 2147483647 x 2026-01-13 3", "Duel 10000 x 2026-01-13 4"},
+       {"2: rating -5 is outside 0 to 10000; kept, but suspicious",
+        "3: rating 2147483647 is outside 0 to 10000; kept, but suspicious"}},
       {"empty and odd dates",
        header + "\r\nRumble,640,Unknown Div 1,\r\nRumble,650,Unknown Div 1,31/02/2026\r\nRumble,660,Unknown Div "
-                "1,2026-01-01\r\n",
-       {"Rumble 640 Unknown Div 1 - 2", "Rumble 650 Unknown Div 1 - 3", "Rumble 660 Unknown Div 1 - 4"},
-       {"3: date \"31/02/2026\" is not dd/mm/yyyy; kept without a date",
-        "4: date \"2026-01-01\" is not dd/mm/yyyy; kept without a date"}},
+                "1,2026-13-01\r\nRumble,670,Unknown Div 1,yesterday\r\n",
+       {"Rumble 640 Unknown Div 1 - 2", "Rumble 650 Unknown Div 1 - 3", "Rumble 660 Unknown Div 1 - 4",
+        "Rumble 670 Unknown Div 1 - 5"},
+       {"3: date \"31/02/2026\" is no date; kept without a date",
+        "4: date \"2026-13-01\" is no date; kept without a date",
+        "5: date \"yesterday\" is no date; kept without a date"}},
+      {"quoted fields, a quote inside doubled",
+       header +
+           "\r\n\"Duel\";\"900\";\"Gold \"\"I\"\" Div 1\";\"13/01/2026\"\r\nDuel,901,\"Gold I, Div 1\",13/01/2026\r\n",
+       {"Duel 900 Gold \"I\" Div 1 2026-01-13 2", "Duel 901 Gold I, Div 1 2026-01-13 3"},
+       {}},
       {"too many or too few fields",
        header + "\r\nDuel,1,2,3,4\r\nDuel,1\r\n",
        {},
@@ -90,33 +105,179 @@ TEST(HistoryReading, TakesWhatPeopleAndSpreadsheetsLeave) {
   }
 }
 
+// --- what spreadsheets make of a season -----------------------------------------------------------
+
+// A season as the plug-in writes it: 70 rows over three months, every mode, days on both sides of 12.
+std::string season() {
+  std::string text = expected::kHeaderLine;
+  int rating = 700;
+  for (int row = 0; row < 70; ++row) {
+    const expected::Mode& mode = expected::kModes[row % 7];
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d/%02d/2026", 1 + (row * 5) % 28, 9 + row / 25);
+    text += std::string(mode.historyName) + "," + std::to_string(rating += 7) + "," +
+            (row % 9 == 0 ? " Grand Champion III" : "Diamond II") + " Div " + std::to_string(1 + row % 4) + "," + date +
+            "\r\n";
+  }
+  return text;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (char c : line) {
+    if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+// Each line's fields rewritten by `field`, joined by `separator`, with `end` after each line.
+std::string resaved(const std::string& text, const std::string& separator,
+                    const std::function<std::string(std::size_t column, const std::string&)>& field,
+                    const std::string& end = "\r\n") {
+  std::string out;
+  for (const std::string& line : splitLines(text)) {
+    const std::vector<std::string> fields = fieldsOf(line);
+    for (std::size_t column = 0; column < fields.size(); ++column) {
+      out += (column == 0 ? "" : separator) + field(column, fields[column]);
+    }
+    out += end;
+  }
+  return out;
+}
+
+std::string utf16(const std::string& ascii, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : ascii) {
+    out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return out;
+}
+
+// A US spreadsheet's date: month first, no leading zeros.
+std::string monthFirst(const std::string& date) {
+  return std::to_string(std::stoi(date.substr(3, 2))) + "/" + std::to_string(std::stoi(date.substr(0, 2))) + "/" +
+         date.substr(6);
+}
+
+TEST(HistoryReading, SeasonsAsSpreadsheetsSaveThemReadAsTheSeason) {
+  const std::string original = season();
+  const Reading expectedReading = read(original);
+  ASSERT_EQ(expectedReading.rows.size(), 70u);
+  ASSERT_EQ(expectedReading.warnings, std::vector<std::string>{});
+  auto same = [](std::size_t, const std::string& text) { return text; };
+  const std::pair<const char*, std::string> variants[] = {
+      {"semicolons, as European locales save", resaved(original, ";", same)},
+      {"every field quoted",
+       resaved(original, ",", [](std::size_t, const std::string& text) { return "\"" + text + "\""; })},
+      {"the rank quoted, semicolons",
+       resaved(original, ";",
+               [](std::size_t column, const std::string& text) { return column == 2 ? "\"" + text + "\"" : text; })},
+      {"empty trailing columns", resaved(original, ",", same, ",,,\r\n")},
+      {"blanks around numbers",
+       resaved(original, ",",
+               [](std::size_t column, const std::string& text) { return column == 1 ? "  " + text + " " : text; })},
+      {"UTF-16 LE Unicode text, tabs", utf16(resaved(original, "\t", same), false)},
+      {"UTF-16 BE with tabs", utf16(resaved(original, "\t", same), true)},
+      {"UTF-8 with a byte-order mark, LF only", "\xEF\xBB\xBF" + resaved(original, ",", same, "\n")},
+      {"month first, as a US locale saves", resaved(original, ",",
+                                                    [](std::size_t column, const std::string& text) {
+                                                      return column == 3 && text != "DateAchieved" ? monthFirst(text)
+                                                                                                   : text;
+                                                    })},
+      {"re-saved with semicolons, then appended to by the plug-in",
+       resaved(original.substr(0, original.find("\r\n", 2000) + 2), ";", same) +
+           original.substr(original.find("\r\n", 2000) + 2)},
+  };
+  for (const auto& [what, text] : variants) {
+    const Reading reading = read(text);
+    std::vector<std::string> rows = reading.rows;
+    EXPECT_EQ(rows, expectedReading.rows) << what;
+    EXPECT_EQ(reading.warnings, std::vector<std::string>{}) << what;
+  }
+}
+
+TEST(HistoryReading, DatesAsPeopleWriteThemAndNeverGuessedInSilence) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> dates;  // of consecutive duel rows
+    std::vector<std::string> read;   // each row's date
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"the plug-in's, and without zeros",
+       {"15/12/2026", "6/12/2026", "06.12.2026"},
+       {"2026-12-15", "2026-12-06", "2026-12-06"},
+       {}},
+      {"ISO", {"2026-09-01", "2026-9-1"}, {"2026-09-01", "2026-09-01"}, {}},
+      {"day and month alike", {"10/10/2025"}, {"2025-10-10"}, {}},
+      {"settled month first by the row after", {"12/01/2026", "12/20/2026"}, {"2026-12-01", "2026-12-20"}, {}},
+      {"settled day first by the rows around",
+       {"20/4/2026", "3/5/2026", "25/5/2026"},
+       {"2026-04-20", "2026-05-03", "2026-05-25"},
+       {}},
+      {"settled by the row before alone", {"4/20/2026", "3/5/2026"}, {"2026-04-20", "2026-03-05"}, {}},
+      {"nothing to settle it",
+       {"1/9/2026"},
+       {"2026-09-01"},
+       {"2: date \"1/9/2026\" could be day first (2026-09-01) or month first (2026-01-09); read day first"}},
+      {"neighbours that disagree",
+       {"4/20/2026", "3/5/2026", "25/5/2026"},
+       {"2026-04-20", "2026-05-03", "2026-05-25"},
+       {"3: date \"3/5/2026\" could be day first (2026-05-03) or month first (2026-03-05); read day first"}},
+  };
+  for (const Case& c : cases) {
+    std::string text = expected::kHeaderLine;
+    for (const std::string& date : c.dates) text += "Duel,900,Gold I Div 1," + date + "\r\n";
+    const Reading reading = read(text);
+    std::vector<std::string> dates;
+    for (const std::string& row : reading.rows) dates.push_back(row.substr(row.rfind(' ', row.size() - 3) + 1, 10));
+    EXPECT_EQ(dates, c.read) << c.what;
+    EXPECT_EQ(reading.warnings, c.warnings) << c.what;
+  }
+  EXPECT_EQ(readDate("01/01/1970").dayFirst.daysSinceEpoch(), 0);
+  EXPECT_EQ(readDate("05/03/2021").dayFirst.daysSinceEpoch(), 18691);
+  EXPECT_EQ(readDate("29/02/2000").dayFirst.daysSinceEpoch(), 11016);
+  for (const char* bad :
+       {"29/02/2100", "00/01/2026", "13/13/2026", "aa/bb/cccc", "05/03/21", "2026/03/05", "5-3-2026"}) {
+    EXPECT_EQ(readDate(bad).kind, DateReading::Kind::none) << bad;
+  }
+}
+
 TEST(HistoryReading, PiecesOfAnySizeReadAsTheWhole) {
   const std::string text =
       "\xEF\xBB\xBF" + expected::kHeaderLine +
-      "Duel,812,Gold I Div 2,05/03/2021\r\n\r\nTennis,1,x,\r\nHoops,1550, Grand Champion III Div 4,06/0";
-  auto readInPieces = [&](std::size_t size) {
+      "Duel,812,Gold I Div 2,15/03/2021\r\n\r\nTennis,1,x,\r\nHoops,1550, Grand Champion III Div 4,06/0";
+  auto readInPieces = [&](const std::string& bytes, std::size_t size) {
     std::vector<std::string> seen;
     HistoryReader reader(
         [&](const HistoryRow& row) { seen.push_back(std::to_string(row.line) + " " + std::string(row.text)); },
         [&](int line, const std::string& why) { seen.push_back(std::to_string(line) + ": " + why); });
-    for (std::size_t at = 0; at < text.size(); at += size) reader.feed(std::string_view(text).substr(at, size));
+    for (std::size_t at = 0; at < bytes.size(); at += size) reader.feed(std::string_view(bytes).substr(at, size));
     reader.finish();
     return seen;
   };
-  const std::vector<std::string> whole = readInPieces(text.size());
+  const std::vector<std::string> whole = readInPieces(text, text.size());
   EXPECT_EQ(whole,
-            (std::vector<std::string>{"2 Duel,812,Gold I Div 2,05/03/2021", "4: unknown mode \"Tennis\"; skipped",
+            (std::vector<std::string>{"2 Duel,812,Gold I Div 2,15/03/2021", "4: unknown mode \"Tennis\"; skipped",
                                       "5: the last row's date is torn off; kept without a date",
                                       "5 Hoops,1550, Grand Champion III Div 4,06/0"}));
-  for (std::size_t size = 1; size < 12; ++size) EXPECT_EQ(readInPieces(size), whole) << size;
-}
-
-TEST(HistoryReading, DatesAreCalendarDays) {
-  EXPECT_EQ(parseDate("01/01/1970")->daysSinceEpoch(), 0);
-  EXPECT_EQ(parseDate("05/03/2021")->daysSinceEpoch(), 18691);
-  EXPECT_EQ(parseDate("29/02/2000")->daysSinceEpoch(), 11016);
-  for (const char* bad : {"29/02/2100", "00/01/2026", "01/13/2026", "1/1/2026", "aa/bb/cccc", "05/03/2021 "}) {
-    EXPECT_FALSE(parseDate(bad)) << bad;
+  const std::string wide = utf16(text.substr(3), false);
+  for (std::size_t size = 1; size < 12; ++size) {
+    EXPECT_EQ(readInPieces(text, size), whole) << size;
+    EXPECT_EQ(readInPieces(wide, size), whole) << "UTF-16 in pieces of " << size;
   }
 }
 
@@ -138,16 +299,51 @@ TEST(HistorySummary, SetsEachValueFileBesideTheHistoryBest) {
       formatSummary(modes),
       "Mode      Stored      Best in history  Date        Rank           Peaks  Note\n"
       "Duel      1100        1202             no date     Gold II Div 1  3      lost peak: restore brings back 1202\n"
-      "Doubles   1300        1250             01/01/2026  Gold I Div 1   1      above the history: edited by hand\n"
-      "Standard  1200        1200             01/01/2026  Gold I Div 1   1\n"
-      "Rumble    unreadable  900              01/01/2026  Gold I Div 1   1      value file cannot be read\n"
+      "Doubles   1300        1250             2026-01-01  Gold I Div 1   1      above the history: edited by hand\n"
+      "Standard  1200        1200             2026-01-01  Gold I Div 1   1\n"
+      "Rumble    unreadable  900              2026-01-01  Gold I Div 1   1      value file cannot be read\n"
       "Dropshot  missing     -                                           0      no value file, no peaks\n"
       "SnowDay   missing     -                                           0      no value file, no peaks\n"
-      "Hoops     missing     700              01/01/2026  Gold I Div 1   1      value file missing: restore brings "
+      "Hoops     missing     700              2026-01-01  Gold I Div 1   1      value file missing: restore brings "
       "back 700\n");
   EXPECT_TRUE(modes[0].lost());
   EXPECT_FALSE(modes[3].lost()) << "an unreadable file is never restored over";
   EXPECT_TRUE(modes[6].lost());
+}
+
+// restore's last look: the value file read again right before it is written.
+TEST(RestoreValueFile, AValueChangedSinceTheSummaryIsNeverLowered) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> meanwhile;  // after the summary said "lost peak"
+    RestoreOutcome outcome;
+    std::string after;  // the file's content, or "(folder)"
+  };
+  const Case cases[] = {
+      {"unchanged", [](const fs::path&) {}, RestoreOutcome::restored, "1300"},
+      {"raised above the best", [](const fs::path& path) { writeBytes(path, "1500"); }, RestoreOutcome::raisedMeanwhile,
+       "1500"},
+      {"raised to the best", [](const fs::path& path) { writeBytes(path, "1300"); }, RestoreOutcome::raisedMeanwhile,
+       "1300"},
+      {"turned unreadable",
+       [](const fs::path& path) {
+         fs::remove(path);
+         fs::create_directory(path);
+       },
+       RestoreOutcome::unreadable, "(folder)"},
+      {"removed", [](const fs::path& path) { fs::remove(path); }, RestoreOutcome::restored, "1300"},
+  };
+  for (const Case& c : cases) {
+    TempDir folder;
+    const fs::path path = folder.path() / "doublesMMR.txt";
+    writeBytes(path, "1100");
+    c.meanwhile(path);
+    EXPECT_EQ(restoreValueFile(path, 1300), c.outcome) << c.what;
+    EXPECT_EQ(fs::is_directory(path) ? "(folder)" : readBytes(path), c.after) << c.what;
+  }
+  TempDir folder;
+  EXPECT_EQ(restoreValueFile(folder.path() / "duelMMR.txt", -5), RestoreOutcome::raisedMeanwhile);
+  EXPECT_FALSE(fs::exists(folder.path() / "duelMMR.txt")) << "never a negative value";
 }
 
 }  // namespace

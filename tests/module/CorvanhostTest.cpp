@@ -315,6 +315,54 @@ TEST(Corvanhost, TheWindowTakesAPersonsClicksAndKeys) {
   EXPECT_TRUE(readBytes(scratch.path() / "host-out.txt").ends_with("doublesMMR=777\n"))
       << readBytes(scratch.path() / "host-out.txt");
 }
+// highwater-history's restore while a game has the plug-in loaded on the folder: refused, since the
+// plug-in would write its own value over it; once the game is closed, it goes ahead.
+TEST(Corvanhost, RestoreWaitsUntilTheGameIsClosed) {
+  TempDir scratch;
+  const fs::path dataPath = scratch.path() / "data";
+  fs::create_directories(dataPath / "HighWater");
+  fs::copy(fs::path(HISTORY_FIXTURE) / "HighWater", dataPath / "HighWater");
+  const fs::path valueFile = dataPath / "HighWater" / "doublesMMR.txt";
+  writeBytes(scratch.path() / "session.txt", "load\nwindow\nunload\n");
+  const std::string drive =
+      "\"$CORVANHOST\" --data \"$DATA\" \"$SESSION\" >\"$OUT\" 2>\"$ERR\" &\n"
+      "host=$!\n"
+      "window=$(xdotool search --sync --onlyvisible --name '^corvanhost - HighWater settings$' | head -n 1)\n"
+      "\"$HISTORY\" restore \"$DATA\" >\"$RESTORE_OUT\" 2>\"$RESTORE_ERR\"\n"
+      "echo $? >\"$RESTORE_CODE\"\n"
+      "\"$CLOSE\" \"$window\"\n"
+      "wait $host\n";
+  writeBytes(scratch.path() / "drive.sh", drive);
+  Arguments command = {"env",
+                       "CORVANHOST=" + std::string(CORVANHOST),
+                       "HISTORY=" + std::string(HIGHWATER_HISTORY),
+                       "DATA=" + text(dataPath),
+                       "SESSION=" + text(scratch.path() / "session.txt"),
+                       "OUT=" + text(scratch.path() / "host-out.txt"),
+                       "ERR=" + text(scratch.path() / "host-err.txt"),
+                       "RESTORE_OUT=" + text(scratch.path() / "restore-out.txt"),
+                       "RESTORE_ERR=" + text(scratch.path() / "restore-err.txt"),
+                       "RESTORE_CODE=" + text(scratch.path() / "restore-code.txt"),
+                       "CLOSE=" + std::string(CLOSE_WINDOW),
+                       "ASAN_OPTIONS=detect_leaks=0",
+                       "xvfb-run",
+                       "-a",
+                       "-s",
+                       "-screen 0 1024x768x24",
+                       "sh",
+                       text(scratch.path() / "drive.sh")};
+  const ProcessResult run = runProcess(command, scratch.path());
+  ASSERT_EQ(run.exitCode, 0) << run.err << readBytes(scratch.path() / "host-err.txt");
+  EXPECT_EQ(readBytes(scratch.path() / "restore-code.txt"), "1\n");
+  EXPECT_NE(readBytes(scratch.path() / "restore-err.txt").find("close the game first"), std::string::npos)
+      << readBytes(scratch.path() / "restore-err.txt");
+  EXPECT_EQ(readBytes(scratch.path() / "restore-out.txt"), "");
+  EXPECT_EQ(readBytes(valueFile), "1100") << "nothing written while the game runs";
+
+  const ProcessResult closed = runProcess({HIGHWATER_HISTORY, "restore", text(dataPath)}, scratch.path());
+  EXPECT_EQ(closed.exitCode, 0) << closed.err;
+  EXPECT_EQ(readBytes(valueFile), "1216");
+}
 #endif
 
 TEST(Corvanhost, TheExampleSessionsReplay) {
