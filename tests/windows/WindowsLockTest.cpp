@@ -111,13 +111,15 @@ TEST(WindowsLocks, RowsRefusedByASpreadsheetLandInOrderOnceItLetsGo) {
 }
 
 TEST(WindowsLocks, AFileHeldForAMomentIsWaitedFor) {
-  const char* const held[] = {"duelMMR.txt", "HighWater.csv"};
-  for (const char* name : held) {
+  // A scanner that lets no one else in; the history, which the loaded plug-in keeps open itself,
+  // it can only open letting others read.
+  const std::pair<const char*, const char*> held[] = {{"duelMMR.txt", "none"}, {"HighWater.csv", "read"}};
+  for (const auto& [name, share] : held) {
     PluginHarness h;
     h.plugin->onLoad();
     h.newLog();
     {
-      Holder scanner(h.folder() / name, "none", 10);
+      Holder scanner(h.folder() / name, share, 10);
       peak(h, 10, 1500.0f);
     }
     EXPECT_TRUE(h.newLog().empty()) << name;
