@@ -289,6 +289,8 @@ TEST_F(Durability, ANewPeakReachesTheDiskBeforeItCounts) {
                                                       : line.find("duelMMR.txt") != std::string::npos   ? " value file"
                                                       : line.find("HighWater.csv") != std::string::npos ? " history"
                                                                                                         : " folder"));
+    // The peak ends with its row; what comes after is the unload.
+    if (calls.back() == "close history") break;
   }
   EXPECT_EQ(calls,
             (std::vector<std::string>{"openat temporary", "write temporary", "fsync temporary", "close temporary",
