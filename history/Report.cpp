@@ -1,54 +1,125 @@
+// The report page. Sections, in order:
+//   Markup         the writer every element goes through, escaping text and attribute values
+//   The chart      its scales, the rating and date axes, and each mode's line and markers
+//   The page       title, chart, legend, summary, each mode's rows, rows without a date
+//   Targets        which files a report may replace
 #include "Report.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
-// One colour per mode, in row order, each of middle lightness so that it reads on a light page
-// and on a dark one.
-const char* const kColours[] = {"#4e79a7", "#f28e2b", "#e15759", "#59a14f", "#b07aa1", "#17becf", "#d4a017"};
+// ---------------------------------------------------------------------------------------------
+// Markup
 
-// Marks a page as this tool's report, so that the next report may replace it and nothing else.
-constexpr std::string_view kGeneratorMark = "<meta name=\"generator\" content=\"highwater-history\">";
+// Writes elements with their attributes and text; every text and every attribute value is
+// escaped here, so that no caller needs to know whether a value from the history is harmless.
+class Markup {
+ public:
+  using Attributes = std::initializer_list<std::pair<std::string_view, std::string_view>>;
 
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  Markup& open(std::string_view tag, Attributes attributes = {}) {
+    start(tag, attributes);
+    out_ += '>';
+    return *this;
+  }
+  // An element without content: <path ... />.
+  Markup& leaf(std::string_view tag, Attributes attributes = {}) {
+    start(tag, attributes);
+    out_ += "/>";
+    return *this;
+  }
+  Markup& text(std::string_view text) {
+    escapeInto(text);
+    return *this;
+  }
+  Markup& close(std::string_view tag) {
+    out_.append("</").append(tag).append(">");
+    return *this;
+  }
+  // An element holding only text.
+  Markup& element(std::string_view tag, std::string_view content, Attributes attributes = {}) {
+    return open(tag, attributes).text(content).close(tag);
+  }
+  // Markup this file wrote itself, never anything from outside.
+  Markup& trusted(std::string_view markup) {
+    out_.append(markup);
+    return *this;
+  }
+  Markup& newline() {
+    out_ += '\n';
+    return *this;
+  }
+  std::string take() { return std::move(out_); }
 
-// Text from the history goes into the page only escaped: a row is data, never markup.
-std::string escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
+ private:
+  void start(std::string_view tag, Attributes attributes) {
+    out_.append("<").append(tag);
+    for (const auto& [name, value] : attributes) {
+      out_.append(" ").append(name).append("=\"");
+      escapeInto(value);
+      out_ += '"';
     }
   }
-  return out;
-}
+  void escapeInto(std::string_view text) {
+    for (const char c : text) {
+      switch (c) {
+        case '&':
+          out_ += "&amp;";
+          break;
+        case '<':
+          out_ += "&lt;";
+          break;
+        case '>':
+          out_ += "&gt;";
+          break;
+        case '"':
+          out_ += "&quot;";
+          break;
+        case '\'':
+          out_ += "&#39;";
+          break;
+        default:
+          out_ += c;
+      }
+    }
+  }
+
+  std::string out_;
+};
 
 std::string number(double value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.1f", value);
   return buffer;
 }
+
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Marks a page as this tool's report, so that the next report may replace it and nothing else.
+constexpr std::string_view kGeneratorMark = "<meta name=\"generator\" content=\"highwater-history\">";
+
+// One shape per mode, in row order, drawn around (0, 0) at a size of about 9 units: modes differ
+// by more than their colour.
+const char* const
+    kShapes[] =
+        {
+            "m-4.5 0a4.5 4.5 0 1 0 9 0a4.5 4.5 0 1 0 -9 0",                // circle
+            "m-4 -4h8v8h-8z",                                              // square
+            "m0 -5l4.8 8.5h-9.6z",                                         // triangle up
+            "m0 -5.5l5.5 5.5l-5.5 5.5l-5.5 -5.5z",                         // diamond
+            "m0 5l4.8 -8.5h-9.6z",                                         // triangle down
+            "m-1.6 -5h3.2v3.4h3.4v3.2h-3.4v3.4h-3.2v-3.4h-3.4v-3.2h3.4z",  // plus
+            "m-4.6 -2.2l2.4 -2.4l2.2 2.2l2.2 -2.2l2.4 2.4l-2.2 2.2l2.2 2.2l-2.4 2.4l-2.2 -2.2l-2.2 2.2l-2.4 -2.4l2.2 "
+            "-2.2z",  // cross
+};
+
+// ---------------------------------------------------------------------------------------------
+// The chart
 
 // A step of 1, 2 or 5 times a power of ten that cuts `span` into at most about `count` parts.
 double niceStep(double span, int count) {
@@ -60,11 +131,13 @@ double niceStep(double span, int count) {
   return 10.0 * power;
 }
 
-struct Chart {
-  static constexpr double kWidth = 960, kHeight = 440;
-  static constexpr double kLeft = 64, kRight = 24, kTop = 20, kBottom = 44;
+// Where days and ratings land. Drawn in 640 by 360 units: the page shows the chart at most 44rem
+// wide, so that its 16-unit text reads at 9 px and more from a phone's 400 px to a desktop.
+struct Scales {
+  static constexpr double kWidth = 640, kHeight = 360;
+  static constexpr double kLeft = 58, kRight = 14, kTop = 14, kBottom = 40;
   int64_t firstDay = 0, lastDay = 0;
-  double low = 0, high = 0;
+  double low = 0, high = 0, step = 1;
 
   double x(int64_t day) const {
     return kLeft +
@@ -75,142 +148,284 @@ struct Chart {
   }
 };
 
-std::string chartSvg(const std::vector<const HistoryRow*>& dated) {
-  Chart chart;
-  chart.firstDay = chart.lastDay = dated.front()->date->daysSinceEpoch();
-  chart.low = chart.high = dated.front()->rating;
+Scales scalesOf(const std::vector<const HistoryRow*>& dated) {
+  Scales scales;
+  scales.firstDay = scales.lastDay = dated.front()->date->daysSinceEpoch();
+  scales.low = scales.high = dated.front()->rating;
   for (const HistoryRow* row : dated) {
-    chart.firstDay = std::min(chart.firstDay, row->date->daysSinceEpoch());
-    chart.lastDay = std::max(chart.lastDay, row->date->daysSinceEpoch());
-    chart.low = std::min<double>(chart.low, row->rating);
-    chart.high = std::max<double>(chart.high, row->rating);
+    scales.firstDay = std::min(scales.firstDay, row->date->daysSinceEpoch());
+    scales.lastDay = std::max(scales.lastDay, row->date->daysSinceEpoch());
+    scales.low = std::min<double>(scales.low, row->rating);
+    scales.high = std::max<double>(scales.high, row->rating);
   }
-  // Room around the data, and some width and height when it is a single point.
-  const int64_t daySpan = std::max<int64_t>(chart.lastDay - chart.firstDay, 30);
-  chart.firstDay -= daySpan / 20 + 1;
-  chart.lastDay += daySpan / 20 + 1;
-  const double ratingSpan = std::max(chart.high - chart.low, 100.0);
-  const double step = niceStep(ratingSpan * 1.1, 6);
-  chart.low = std::floor((chart.low - ratingSpan * 0.05) / step) * step;
-  chart.high = std::ceil((chart.high + ratingSpan * 0.05) / step) * step;
+  // Room around the data, and some width and height when it is a single day or rating.
+  const int64_t daySpan = std::max<int64_t>(scales.lastDay - scales.firstDay, 6);
+  scales.firstDay -= daySpan / 20 + 1;
+  scales.lastDay += daySpan / 20 + 1;
+  const double ratingSpan = std::max(scales.high - scales.low, 100.0);
+  scales.step = niceStep(ratingSpan * 1.1, 5);
+  scales.low = std::floor((scales.low - ratingSpan * 0.05) / scales.step) * scales.step;
+  scales.high = std::ceil((scales.high + ratingSpan * 0.05) / scales.step) * scales.step;
+  return scales;
+}
 
-  std::string svg = "<svg class=\"chart\" viewBox=\"0 0 " + number(Chart::kWidth) + " " + number(Chart::kHeight) +
-                    "\" role=\"img\" aria-label=\"Peak rating of each mode over time\">\n";
-  // Rating axis: grid lines with their values.
-  for (double value = chart.low; value <= chart.high + step / 2; value += step) {
-    const std::string y = number(chart.y(value));
-    svg += "<line class=\"grid\" x1=\"" + number(Chart::kLeft) + "\" x2=\"" + number(Chart::kWidth - Chart::kRight) +
-           "\" y1=\"" + y + "\" y2=\"" + y + "\"/>";
-    svg += "<text class=\"axis\" x=\"" + number(Chart::kLeft - 8) + "\" y=\"" + y +
-           "\" text-anchor=\"end\" dominant-baseline=\"middle\">" + std::to_string(static_cast<int64_t>(value)) +
-           "</text>\n";
+void ratingAxis(Markup& svg, const Scales& scales) {
+  for (double value = scales.low; value <= scales.high + scales.step / 2; value += scales.step) {
+    const std::string y = number(scales.y(value));
+    svg.leaf("line", {{"class", "grid"},
+                      {"x1", number(Scales::kLeft)},
+                      {"x2", number(Scales::kWidth - Scales::kRight)},
+                      {"y1", y},
+                      {"y2", y}});
+    svg.element("text", std::to_string(static_cast<int64_t>(value)),
+                {{"class", "axis"},
+                 {"x", number(Scales::kLeft - 6)},
+                 {"y", y},
+                 {"text-anchor", "end"},
+                 {"dominant-baseline", "middle"}})
+        .newline();
   }
-  // Date axis: months, quarters or years, whichever gives a handful of ticks.
-  const int64_t months = daySpan / 30;
-  const int monthStep = months <= 8 ? 1 : months <= 24 ? 3 : months <= 72 ? 12 : 12 * static_cast<int>(months / 72 + 1);
-  // The calendar months of the chart's first and last day.
-  const Date first = Date::fromDaysSinceEpoch(chart.firstDay);
-  const Date last = Date::fromDaysSinceEpoch(chart.lastDay);
+}
+
+// A tick at `day` with its label under the axis.
+void dateTick(Markup& svg, const Scales& scales, int64_t day, const std::string& label) {
+  const std::string x = number(scales.x(day));
+  svg.leaf("line", {{"class", "tick"},
+                    {"x1", x},
+                    {"x2", x},
+                    {"y1", number(Scales::kTop)},
+                    {"y2", number(Scales::kHeight - Scales::kBottom)}});
+  svg.element("text", label,
+              {{"class", "axis"},
+               {"x", x},
+               {"y", number(Scales::kHeight - Scales::kBottom + 22)},
+               {"text-anchor", "middle"}})
+      .newline();
+}
+
+// Days or weeks for a short span, months, quarters or years for a long one: a handful of ticks.
+void dateAxis(Markup& svg, const Scales& scales) {
+  const int64_t span = scales.lastDay - scales.firstDay;
+  if (span <= 75) {
+    const int64_t step = span <= 10 ? 1 : span <= 20 ? 3 : span <= 45 ? 7 : 14;
+    for (int64_t day = scales.firstDay + 1; day < scales.lastDay; day += step) {
+      const Date date = Date::fromDaysSinceEpoch(day);
+      dateTick(svg, scales, day, std::to_string(date.day) + " " + kMonths[date.month - 1]);
+    }
+    return;
+  }
+  const int64_t months = span / 30;
+  const int monthStep = months <= 5 ? 1 : months <= 15 ? 3 : months <= 48 ? 12 : 12 * static_cast<int>(months / 48 + 1);
+  const Date first = Date::fromDaysSinceEpoch(scales.firstDay);
+  const Date last = Date::fromDaysSinceEpoch(scales.lastDay);
   for (int year = first.year, month = first.month; year < last.year || (year == last.year && month <= last.month);) {
     const int64_t day = Date{year, month, 1}.daysSinceEpoch();
     const bool onStep = monthStep < 12 ? (month - 1) % monthStep == 0 : month == 1 && year % (monthStep / 12) == 0;
-    if (day >= chart.firstDay && day <= chart.lastDay && onStep) {
-      const std::string x = number(chart.x(day));
-      svg += "<line class=\"tick\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + number(Chart::kTop) + "\" y2=\"" +
-             number(Chart::kHeight - Chart::kBottom) + "\"/>";
-      const std::string label =
-          monthStep >= 12 ? std::to_string(year) : std::string(kMonths[month - 1]) + " " + std::to_string(year);
-      svg += "<text class=\"axis\" x=\"" + x + "\" y=\"" + number(Chart::kHeight - Chart::kBottom + 18) +
-             "\" text-anchor=\"middle\">" + label + "</text>\n";
+    if (day >= scales.firstDay && day <= scales.lastDay && onStep) {
+      dateTick(svg, scales, day,
+               monthStep >= 12 ? std::to_string(year) : std::string(kMonths[month - 1]) + " " + std::to_string(year));
     }
     if (++month > 12) {
       month = 1;
       ++year;
     }
   }
-  svg += "<rect class=\"frame\" x=\"" + number(Chart::kLeft) + "\" y=\"" + number(Chart::kTop) + "\" width=\"" +
-         number(Chart::kWidth - Chart::kLeft - Chart::kRight) + "\" height=\"" +
-         number(Chart::kHeight - Chart::kTop - Chart::kBottom) + "\"/>\n";
+}
 
-  // Per mode, a step line: a peak holds until the next one, and up to the chart's last date.
+// One mode: a step line (a peak holds until the next one, and up to the chart's last day) and
+// its markers, both a single path; markers that would overlap the last one drawn are left out.
+void modeLine(Markup& svg, const Scales& scales, const TrackedMode& mode, std::vector<const HistoryRow*> points) {
+  std::stable_sort(points.begin(), points.end(),
+                   [](const HistoryRow* a, const HistoryRow* b) { return *a->date < *b->date; });
+  const std::size_t index = static_cast<std::size_t>(rowIndex(mode));
+  std::string line;
+  std::string markers;
+  double lastX = -100, lastY = -100;
+  double drawnX = -100, drawnY = -100;
+  for (const HistoryRow* row : points) {
+    const double x = scales.x(row->date->daysSinceEpoch());
+    const double y = scales.y(row->rating);
+    if (line.empty()) {
+      line = "M" + number(x) + " " + number(y);
+    } else if (x - lastX >= 0.5 || std::abs(y - lastY) >= 0.5) {
+      line += " H" + number(x) + " V" + number(y);
+    }
+    lastX = x;
+    lastY = y;
+    if (std::abs(x - drawnX) >= 10 || std::abs(y - drawnY) >= 10) {
+      markers += "M" + number(x) + " " + number(y) + kShapes[index];
+      drawnX = x;
+      drawnY = y;
+    }
+  }
+  line += " H" + number(scales.x(scales.lastDay));
+  const std::string modeClass = "mode" + std::to_string(index);
+  const HistoryRow& best = **std::max_element(
+      points.begin(), points.end(), [](const HistoryRow* a, const HistoryRow* b) { return a->rating < b->rating; });
+  svg.open("g", {{"class", modeClass}});
+  svg.element("title", std::string(mode.historyName) + ": " + std::to_string(points.size()) + " dated peaks, best " +
+                           std::to_string(best.rating) + " on " + best.date->text());
+  svg.leaf("path", {{"class", "step"}, {"d", line}});
+  svg.leaf("path", {{"class", "marker"}, {"d", markers}});
+  svg.close("g").newline();
+}
+
+// What the chart shows, for those who cannot see it.
+std::string chartDescription(const std::vector<ModeSummary>& modes) {
+  std::string text;
+  for (const ModeSummary& mode : modes) {
+    if (!mode.best) continue;
+    text += std::string(mode.mode->historyName) + ": " + std::to_string(mode.peaks) + " peaks, best " +
+            std::to_string(mode.best->rating) + (mode.best->date ? " on " + mode.best->date->text() : "") + ". ";
+  }
+  return text + "Every row is listed in the tables below.";
+}
+
+void chart(Markup& page, const std::vector<const HistoryRow*>& dated, const std::vector<ModeSummary>& modes) {
+  const Scales scales = scalesOf(dated);
+  page.open("svg", {{"class", "chart"},
+                    {"viewBox", "0 0 " + number(Scales::kWidth) + " " + number(Scales::kHeight)},
+                    {"role", "img"},
+                    {"aria-labelledby", "chart-title chart-desc"}});
+  page.element("title", "Peak rating of each mode over time", {{"id", "chart-title"}});
+  page.element("desc", chartDescription(modes), {{"id", "chart-desc"}}).newline();
+  ratingAxis(page, scales);
+  dateAxis(page, scales);
+  page.leaf("rect", {{"class", "frame"},
+                     {"x", number(Scales::kLeft)},
+                     {"y", number(Scales::kTop)},
+                     {"width", number(Scales::kWidth - Scales::kLeft - Scales::kRight)},
+                     {"height", number(Scales::kHeight - Scales::kTop - Scales::kBottom)}})
+      .newline();
   for (const TrackedMode& mode : modesInRowOrder()) {
     std::vector<const HistoryRow*> points;
     for (const HistoryRow* row : dated) {
       if (row->mode == &mode) points.push_back(row);
     }
-    if (points.empty()) continue;
-    std::stable_sort(points.begin(), points.end(),
-                     [](const HistoryRow* a, const HistoryRow* b) { return *a->date < *b->date; });
-    const std::string colour = modeColour(mode);
-    std::string path =
-        "M" + number(chart.x(points[0]->date->daysSinceEpoch())) + " " + number(chart.y(points[0]->rating));
-    for (std::size_t i = 1; i < points.size(); ++i) {
-      path += " H" + number(chart.x(points[i]->date->daysSinceEpoch())) + " V" + number(chart.y(points[i]->rating));
-    }
-    path += " H" + number(chart.x(chart.lastDay));
-    svg += "<path class=\"step\" stroke=\"" + colour + "\" d=\"" + path + "\"/>\n";
-    for (const HistoryRow* row : points) {
-      svg += "<circle class=\"marker\" fill=\"" + colour + "\" cx=\"" + number(chart.x(row->date->daysSinceEpoch())) +
-             "\" cy=\"" + number(chart.y(row->rating)) + "\" r=\"4.5\"><title>" + escaped(row->text) +
-             "</title></circle>\n";
-    }
+    if (!points.empty()) modeLine(page, scales, mode, points);
   }
-  return svg + "</svg>\n";
+  page.close("svg").newline();
 }
 
-std::string legend(const std::vector<ModeSummary>& modes) {
-  std::string html = "<ul class=\"legend\">\n";
-  for (const ModeSummary& mode : modes) {
-    html += "<li><span class=\"swatch\" style=\"background:" + std::string(modeColour(*mode.mode)) + "\"></span>" +
-            escaped(mode.mode->historyName) + (mode.peaks == 0 ? " <small>(no peaks)</small>" : "") + "</li>\n";
-  }
-  return html + "</ul>\n";
+// ---------------------------------------------------------------------------------------------
+// The page
+
+// The mode's shape in its colour, as the chart draws it.
+void swatch(Markup& page, const TrackedMode& mode) {
+  const std::size_t index = static_cast<std::size_t>(rowIndex(mode));
+  page.open("svg", {{"class", "swatch mode" + std::to_string(index)},
+                    {"viewBox", "-6 -6 12 12"},
+                    {"aria-hidden", "true"},
+                    {"focusable", "false"}});
+  page.leaf("path", {{"class", "marker"}, {"d", std::string("M0 0") + kShapes[index]}});
+  page.close("svg");
 }
 
-std::string summaryTable(const std::vector<ModeSummary>& modes) {
-  std::string html =
-      "<table>\n<thead><tr><th>Mode</th><th class=\"num\">Stored</th><th class=\"num\">Best in history</th>"
-      "<th>Date</th><th>Rank</th><th class=\"num\">Peaks</th><th>Note</th></tr></thead>\n<tbody>\n";
+void legend(Markup& page, const std::vector<ModeSummary>& modes) {
+  page.open("ul", {{"class", "legend"}, {"aria-label", "Modes"}}).newline();
   for (const ModeSummary& mode : modes) {
-    html += "<tr><td><span class=\"swatch\" style=\"background:" + std::string(modeColour(*mode.mode)) + "\"></span>" +
-            escaped(mode.mode->historyName) + "</td><td class=\"num\">" + storedText(mode) + "</td><td class=\"num\">" +
-            (mode.best ? std::to_string(mode.best->rating) : "&ndash;") + "</td><td>" + bestDateText(mode) +
-            "</td><td>" + (mode.best ? escaped(mode.best->rank) : "") + "</td><td class=\"num\">" +
-            std::to_string(mode.peaks) + "</td><td>" + escaped(summaryNote(mode)) + "</td></tr>\n";
+    page.open("li");
+    swatch(page, *mode.mode);
+    page.text(mode.mode->historyName);
+    if (mode.peaks == 0) page.text(" ").element("small", "(no peaks)");
+    page.close("li").newline();
   }
-  return html + "</tbody>\n</table>\n";
+  page.close("ul").newline();
+}
+
+void summaryTable(Markup& page, const std::vector<ModeSummary>& modes) {
+  page.open("div", {{"class", "scroll"}, {"role", "region"}, {"aria-label", "Summary"}, {"tabindex", "0"}});
+  page.open("table").open("thead").open("tr");
+  for (const char* heading : {"Mode", "Stored", "Best in history", "Date", "Rank", "Peaks", "Note"}) {
+    page.element("th", heading, {{"scope", "col"}});
+  }
+  page.close("tr").close("thead").newline().open("tbody").newline();
+  for (const ModeSummary& mode : modes) {
+    page.open("tr").open("th", {{"scope", "row"}});
+    swatch(page, *mode.mode);
+    page.text(mode.mode->historyName).close("th");
+    page.element("td", storedText(mode), {{"class", "num"}});
+    page.element("td", mode.best ? std::to_string(mode.best->rating) : "\u2013", {{"class", "num"}});
+    page.element("td", bestDateText(mode));
+    page.element("td", mode.best ? mode.best->rank : "");
+    page.element("td", std::to_string(mode.peaks), {{"class", "num"}});
+    page.element("td", summaryNote(mode));
+    page.close("tr").newline();
+  }
+  page.close("tbody").close("table").close("div").newline();
+}
+
+// Every row of each mode, readable without pointing at the chart.
+void rowTables(Markup& page, const std::vector<HistoryRow>& rows) {
+  page.element("h2", "Every peak").newline();
+  for (const TrackedMode& mode : modesInRowOrder()) {
+    std::vector<const HistoryRow*> own;
+    for (const HistoryRow& row : rows) {
+      if (row.mode == &mode) own.push_back(&row);
+    }
+    if (own.empty()) continue;
+    page.open("details").open("summary");
+    swatch(page, mode);
+    page.text(std::string(mode.historyName) + ": " + std::to_string(own.size()) + (own.size() == 1 ? " row" : " rows"));
+    page.close("summary").open("table").open("thead").open("tr");
+    for (const char* heading : {"Date", "Rating", "Rank", "Line"}) page.element("th", heading, {{"scope", "col"}});
+    page.close("tr").close("thead").open("tbody").newline();
+    for (const HistoryRow* row : own) {
+      page.open("tr")
+          .element("td", row->date ? row->date->text() : "no date")
+          .element("td", std::to_string(row->rating), {{"class", "num"}})
+          .element("td", row->rank)
+          .element("td", std::to_string(row->line), {{"class", "num"}})
+          .close("tr")
+          .newline();
+    }
+    page.close("tbody").close("table").close("details").newline();
+  }
 }
 
 const char* const kStyle = R"(<style>
-:root { color-scheme: light dark; --page: #ffffff; --ink: #1d1d24; --muted: #5d5d6a; --grid: #dcdce4; --frame: #9a9aa8; }
+:root { color-scheme: light dark; --page: #ffffff; --ink: #1d1d24; --muted: #55555f; --grid: #dcdce4; --frame: #8a8a98;
+  --mode0: #2166ac; --mode1: #b35806; --mode2: #c2263a; --mode3: #2e7d32; --mode4: #7b3fa0; --mode5: #00727d;
+  --mode6: #806400; }
 @media (prefers-color-scheme: dark) {
-  :root { --page: #15151b; --ink: #ececf2; --muted: #a4a4b2; --grid: #30303a; --frame: #6a6a78; }
+  :root { --page: #15151b; --ink: #ececf2; --muted: #b4b4c2; --grid: #30303a; --frame: #7a7a88;
+    --mode0: #74a9e0; --mode1: #f0a05a; --mode2: #f07c88; --mode3: #7ccf78; --mode4: #c59be6; --mode5: #4dc4d0;
+    --mode6: #d8b84a; }
 }
 body { margin: 2rem auto; max-width: 62rem; padding: 0 1rem; background: var(--page); color: var(--ink);
        font: 15px/1.45 system-ui, -apple-system, "Segoe UI", sans-serif; }
 h1 { font-size: 1.5rem; margin-bottom: 0.2rem; }
 h2 { font-size: 1.15rem; margin-top: 2rem; }
 .where { color: var(--muted); margin-top: 0; overflow-wrap: anywhere; }
-.chart { width: 100%; height: auto; }
+.chart { display: block; width: 100%; max-width: 44rem; height: auto; }
 .chart .grid { stroke: var(--grid); stroke-width: 1; }
 .chart .tick { stroke: var(--grid); stroke-width: 1; stroke-dasharray: 3 4; }
 .chart .frame { fill: none; stroke: var(--frame); stroke-width: 1; }
-.chart .axis { fill: var(--muted); font-size: 12px; }
+.chart .axis { fill: var(--muted); font-size: 16px; }
 .chart .step { fill: none; stroke-width: 2.5; stroke-linejoin: round; }
-.chart .marker { stroke: var(--page); stroke-width: 1.5; }
+.marker { stroke: var(--page); stroke-width: 1; }
+.mode0 { stroke: var(--mode0); } .mode0 .marker { fill: var(--mode0); }
+.mode1 { stroke: var(--mode1); } .mode1 .marker { fill: var(--mode1); }
+.mode2 { stroke: var(--mode2); } .mode2 .marker { fill: var(--mode2); }
+.mode3 { stroke: var(--mode3); } .mode3 .marker { fill: var(--mode3); }
+.mode4 { stroke: var(--mode4); } .mode4 .marker { fill: var(--mode4); }
+.mode5 { stroke: var(--mode5); } .mode5 .marker { fill: var(--mode5); }
+.mode6 { stroke: var(--mode6); } .mode6 .marker { fill: var(--mode6); }
 .legend { list-style: none; padding: 0; display: flex; flex-wrap: wrap; gap: 0.4rem 1.2rem; }
-.swatch { display: inline-block; width: 0.8rem; height: 0.8rem; border-radius: 2px; margin-right: 0.4rem;
-          vertical-align: -0.05rem; }
+.swatch { display: inline-block; width: 0.9rem; height: 0.9rem; margin-right: 0.4rem; vertical-align: -0.1rem; }
+.scroll { overflow-x: auto; }
 table { border-collapse: collapse; width: 100%; }
 th, td { text-align: left; padding: 0.35rem 0.6rem; border-bottom: 1px solid var(--grid); }
-td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; }
+thead th { font-weight: 600; }
+tbody th { font-weight: normal; white-space: nowrap; }
+td.num { text-align: right; font-variant-numeric: tabular-nums; }
+details { margin: 0.4rem 0; }
+summary { cursor: pointer; }
 .empty { padding: 2rem; border: 1px dashed var(--frame); text-align: center; color: var(--muted); }
 </style>
 )";
 
 }  // namespace
-
-const char* modeColour(const TrackedMode& mode) { return kColours[rowIndex(mode)]; }
 
 std::string renderReport(const std::vector<HistoryRow>& rows, const std::vector<ModeSummary>& modes,
                          const std::string& folderName, const std::string& readingNote) {
@@ -218,37 +433,46 @@ std::string renderReport(const std::vector<HistoryRow>& rows, const std::vector<
   std::vector<const HistoryRow*> undated;
   for (const HistoryRow& row : rows) (row.date ? dated : undated).push_back(&row);
 
-  std::string html =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n" +
-      std::string(kGeneratorMark) +
-      "\n"
-      "<title>HighWater: peak history</title>\n";
-  html += kStyle;
-  html += "</head>\n<body>\n<h1>Peak history</h1>\n<p class=\"where\">" + escaped(folderName) + ". " +
-          escaped(readingNote) + "</p>\n";
+  Markup page;
+  page.trusted("<!DOCTYPE html>\n").open("html", {{"lang", "en"}}).newline().open("head").newline();
+  page.leaf("meta", {{"charset", "utf-8"}}).newline();
+  page.leaf("meta", {{"name", "viewport"}, {"content", "width=device-width, initial-scale=1"}}).newline();
+  page.trusted(kGeneratorMark).newline();
+  page.element("title", "HighWater: peak history").newline().trusted(kStyle).close("head").newline();
+  page.open("body").open("main").newline();
+  page.element("h1", "Peak history").newline();
+  page.element("p", folderName + ". " + readingNote, {{"class", "where"}}).newline();
   if (rows.empty()) {
-    html += "<p class=\"empty\">" +
-            escaped(readingNote.find("could not be used") == std::string::npos
-                        ? "No peaks recorded yet: the history holds no rows."
-                        : "No row of the history could be used, so no peak could be weighed.") +
-            "</p>\n";
+    page.element("p",
+                 readingNote.find("could not be used") == std::string::npos
+                     ? "No peaks recorded yet: the history holds no rows."
+                     : "No row of the history could be used, so no peak could be weighed.",
+                 {{"class", "empty"}})
+        .newline();
   } else if (dated.empty()) {
-    html += "<p class=\"empty\">No row has a date, so there is nothing to draw; the rows are listed below.</p>\n";
+    page.element("p", "No row has a date, so there is nothing to draw; the rows are listed below.",
+                 {{"class", "empty"}})
+        .newline();
   } else {
-    html += chartSvg(dated);
+    chart(page, dated, modes);
   }
-  html += legend(modes);
-  html += "<h2>Summary</h2>\n" + summaryTable(modes);
+  legend(page, modes);
+  page.element("h2", "Summary").newline();
+  summaryTable(page, modes);
+  if (!rows.empty()) rowTables(page, rows);
   if (!undated.empty()) {
-    html += "<h2>Rows without a date</h2>\n<ul>\n";
+    page.element("h2", "Rows without a date").newline().open("ul").newline();
     for (const HistoryRow* row : undated) {
-      html += "<li>line " + std::to_string(row->line) + ": " + escaped(row->text) + "</li>\n";
+      page.element("li", "line " + std::to_string(row->line) + ": " + std::string(row->text)).newline();
     }
-    html += "</ul>\n";
+    page.close("ul").newline();
   }
-  return html + "</body>\n</html>\n";
+  page.close("main").newline().close("body").newline().close("html").newline();
+  return page.take();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Targets
 
 std::string reportTargetRefusal(const std::filesystem::path& target, const std::filesystem::path& folder) {
   namespace fs = std::filesystem;

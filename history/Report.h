@@ -17,6 +17,3 @@ std::string renderReport(const std::vector<HistoryRow>& rows, const std::vector<
 // (the history, the value files, their temporaries), by name or by any path that reaches them,
 // are never written over, nor is an existing file that is not a report of this tool.
 std::string reportTargetRefusal(const std::filesystem::path& target, const std::filesystem::path& folder);
-
-// The colour a mode has in the chart and its legend, as "#rrggbb"; readable on light and dark.
-const char* modeColour(const TrackedMode& mode);

@@ -53,24 +53,33 @@ TEST(HistoryProgram, SummaryOfTheDataPathOrItsFolder) {
 TEST(HistoryProgram, TheReportIsOnePageThatFetchesNothing) {
   TempDir scratch;
   const fs::path data = seasonIn(scratch);
-  // A row whose text would be markup, if the page took it as such.
+  // Rows whose texts would be markup, if the page took them as such: the best of their mode, so
+  // that they reach the summary table too, and one without a date.
   writeBytes(data / "HighWater" / "HighWater.csv", readBytes(data / "HighWater" / "HighWater.csv") +
-                                                       "Hoops,1100,<script>alert(1)</script>,01/06/2026\r\n" +
-                                                       "Hoops,1101,Gold I Div 1,\r\n");
+                                                       "Hoops,2100,<script>alert(1)</script>,01/06/2026\r\n" +
+                                                       "Hoops,2101,<b>bold</b>,\r\n");
   const fs::path page = scratch.path() / "page.html";
   const ProcessResult run = history(scratch, {"report", text(data), "-o", text(page)});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "Report written to " + text(page) + "\n");
   const std::string html = readBytes(page);
   EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
-  EXPECT_NE(html.find("<svg"), std::string::npos);
+  EXPECT_NE(html.find("<svg class=\"chart\""), std::string::npos);
   EXPECT_EQ(html.find("<script"), std::string::npos) << "no script, least of all one from the history";
-  EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  EXPECT_EQ(html.find("<b>"), std::string::npos) << "markup from the history is text";
+  EXPECT_NE(html.find("<td>&lt;script&gt;alert(1)&lt;/script&gt;</td>"), std::string::npos) << "in the rows' table";
+  EXPECT_NE(html.find("<td>no date</td><td>&lt;b&gt;bold&lt;/b&gt;</td>"), std::string::npos) << "in the summary";
+  EXPECT_NE(html.find("<li>line 47: Hoops,2101,&lt;b&gt;bold&lt;/b&gt;,</li>"), std::string::npos)
+      << "undated rows are listed";
   for (const char* fetch : {"http:", "https:", "src=", "@import", "url("}) {
     EXPECT_EQ(html.find(fetch), std::string::npos) << fetch;
   }
-  EXPECT_NE(html.find("<title>Duel,813,Platinum I Div 1,24/09/2025</title>"), std::string::npos) << "a tooltip per row";
-  EXPECT_NE(html.find("<li>line 47: Hoops,1101,Gold I Div 1,</li>"), std::string::npos) << "undated rows are listed";
+  EXPECT_NE(html.find("<td>2025-09-24</td><td class=\"num\">813</td><td>Platinum I Div 1</td>"), std::string::npos)
+      << "every row readable without pointing at it";
+  EXPECT_NE(html.find("<main>"), std::string::npos);
+  EXPECT_NE(html.find("<title id=\"chart-title\">"), std::string::npos);
+  EXPECT_NE(html.find("<desc id=\"chart-desc\">"), std::string::npos);
+  EXPECT_EQ(html.find(text(scratch.path())), std::string::npos) << "the folder's name, not its whole path";
   EXPECT_NE(html.find("prefers-color-scheme: dark"), std::string::npos);
 
   // The default place is the folder named.
@@ -87,7 +96,7 @@ TEST(HistoryProgram, AReportWithoutRowsSaysSo) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string html = readBytes(scratch.path() / "data" / "HighWater-report.html");
   EXPECT_NE(html.find("No peaks recorded yet"), std::string::npos);
-  EXPECT_EQ(html.find("<svg"), std::string::npos);
+  EXPECT_EQ(html.find("class=\"chart\""), std::string::npos);
 }
 
 TEST(HistoryProgram, RestoreRaisesWhatIsLowOrMissingAndNothingElse) {
@@ -332,8 +341,8 @@ TEST(HistoryProgram, TheReportRendersInABrowser) {
   stbi_image_free(pixels);
   EXPECT_GT(colours.size(), 50u) << "text, lines and markers, not a blank page";
   const std::pair<const char*, uint32_t> modes[] = {
-      {"Duel", 0x4e79a7},     {"Doubles", 0xf28e2b}, {"Standard", 0xe15759}, {"Rumble", 0x59a14f},
-      {"Dropshot", 0xb07aa1}, {"SnowDay", 0x17becf}, {"Hoops", 0xd4a017}};
+      {"Duel", 0x2166ac},     {"Doubles", 0xb35806}, {"Standard", 0xc2263a}, {"Rumble", 0x2e7d32},
+      {"Dropshot", 0x7b3fa0}, {"SnowDay", 0x00727d}, {"Hoops", 0x806400}};
   for (const auto& [mode, colour] : modes) EXPECT_TRUE(colours.count(colour)) << mode << " is not drawn";
 }
 #endif
