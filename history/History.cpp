@@ -1,6 +1,7 @@
 #include "History.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 
@@ -13,13 +14,16 @@ int daysInMonth(int year, int month) {
   return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
 }
 
-bool digitsOnly(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 const TrackedMode* modeByHistoryName(std::string_view name) {
-  for (const TrackedMode& mode : modesInRowOrder()) {
-    if (name == mode.historyName) return &mode;
+  // The names as views, measured once: every row looks its mode up, so the cheap tests go first.
+  static const auto names = [] {
+    std::array<std::string_view, kModeCount> views;
+    for (std::size_t i = 0; i < kModeCount; ++i) views[i] = modesInRowOrder()[i].historyName;
+    return views;
+  }();
+  if (name.empty()) return nullptr;
+  for (std::size_t i = 0; i < kModeCount; ++i) {
+    if (name.size() == names[i].size() && name[0] == names[i][0] && name == names[i]) return &modesInRowOrder()[i];
   }
   return nullptr;
 }
@@ -38,39 +42,43 @@ std::string_view trimmed(std::string_view text) {
 // empty ones past the fourth.
 std::size_t splitFields(std::string_view line, char separator, std::string_view (&fields)[4],
                         std::string (&storage)[4]) {
+  // One pass, byte by byte: the fields are short, and every row of a long history comes here.
+  const std::size_t size = line.size();
   std::size_t count = 0;
   std::size_t lastFilled = 0;
   std::size_t at = 0;
   for (;;) {
+    std::size_t start = at;
+    while (start < size && isBlank(line[start])) ++start;
+    std::size_t end = start;
     std::string_view field;
-    std::size_t end;
-    const std::size_t start = line.find_first_not_of(" \t", at);
-    if (start != std::string_view::npos && line[start] == '"') {
+    if (start < size && line[start] == '"') {
       std::string text;
-      std::size_t i = start + 1;
-      for (; i < line.size(); ++i) {
-        if (line[i] != '"') {
-          text += line[i];
-        } else if (i + 1 < line.size() && line[i + 1] == '"') {
+      for (end = start + 1; end < size; ++end) {
+        if (line[end] != '"') {
+          text += line[end];
+        } else if (end + 1 < size && line[end + 1] == '"') {
           text += '"';
-          ++i;
+          ++end;
         } else {
           break;
         }
       }
-      end = line.find(separator, std::min(i + 1, line.size()));
+      while (end < size && line[end] != separator) ++end;
       if (count < 4) {
         storage[count] = std::move(text);
         field = trimmed(storage[count]);
       }
     } else {
-      end = line.find(separator, at);
-      field = trimmed(line.substr(at, end == std::string_view::npos ? end : end - at));
+      while (end < size && line[end] != separator) ++end;
+      std::size_t stop = end;
+      while (stop > start && isBlank(line[stop - 1])) --stop;
+      field = line.substr(start, stop - start);
     }
     if (count < 4) fields[count] = field;
     ++count;
     if (!field.empty()) lastFilled = count;
-    if (end == std::string_view::npos) return std::max<std::size_t>(std::min<std::size_t>(count, 4), lastFilled);
+    if (end >= size) return std::max<std::size_t>(std::min<std::size_t>(count, 4), lastFilled);
     at = end + 1;
   }
 }
@@ -122,9 +130,12 @@ std::optional<Date> calendarDay(int year, int month, int day) {
 
 // The number `text` holds when it is `least` to `most` digits and nothing else.
 std::optional<int> digitsNumber(std::string_view text, std::size_t least, std::size_t most) {
-  if (text.size() < least || text.size() > most || !digitsOnly(text)) return std::nullopt;
+  if (text.size() < least || text.size() > most) return std::nullopt;
   int value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
   return value;
 }
 
@@ -147,9 +158,11 @@ DateReading readDate(std::string_view text) {
     }
     return reading;
   }
-  const std::size_t first = text.find_first_of("/.");
+  // The plug-in's own "dd/mm/yyyy" needs no search for its separators.
+  const bool plugInForm = text.size() == 10 && text[2] == '/' && text[5] == '/';
+  const std::size_t first = plugInForm ? 2 : text.find_first_of("/.");
   if (first == std::string_view::npos) return reading;
-  const std::size_t second = text.find(text[first], first + 1);
+  const std::size_t second = plugInForm ? 5 : text.find(text[first], first + 1);
   if (second == std::string_view::npos) return reading;
   const auto one = digitsNumber(text.substr(0, first), 1, 2);
   const auto two = digitsNumber(text.substr(first + 1, second - first - 1), 1, 2);
@@ -270,7 +283,7 @@ void HistoryReader::readLine(std::string_view line, bool ended) {
   ++lineNumber_;
   if (lineNumber_ == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line.find_first_not_of(" \t") == std::string_view::npos) return;
+  if (std::all_of(line.begin(), line.end(), isBlank)) return;
   const bool first = !seenContent_;
   seenContent_ = true;
 
@@ -347,12 +360,12 @@ void HistoryReader::settle(DateReading::Order next) {
   using Order = DateReading::Order;
   const Order before = lastOrder_;
   if (next != Order::unknown) lastOrder_ = next;
+  if (waiting_.empty()) return;
   const Order order = before == Order::unknown                   ? next
                       : next == Order::unknown || next == before ? before
                                                                  : Order::unknown;
-  std::deque<Waiting> held = std::move(waiting_);
-  waiting_.clear();
-  for (Waiting& entry : held) {
+  // Nothing is held while these are handed on: the sinks do not call back into the reader.
+  for (Waiting& entry : waiting_) {
     if (!entry.warning.empty()) {
       warn_(entry.line, entry.warning);
       continue;
@@ -373,6 +386,7 @@ void HistoryReader::settle(DateReading::Order next) {
     ++rowsUsed_;
     onRow_(row);
   }
+  waiting_.clear();
 }
 
 HistoryReading readHistoryFile(const std::filesystem::path& path, const RowSink& onRow, const Warn& warn) {
@@ -563,7 +577,7 @@ std::string terminalText(std::string_view text) {
       continue;
     }
     if (*point < 0x20 || (*point >= 0x7F && *point < 0xA0)) {
-      char escape[8];
+      char escape[16];
       std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(*point));
       out += escape;
     } else {
