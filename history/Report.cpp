@@ -105,17 +105,15 @@ constexpr std::string_view kGeneratorMark = "<meta name=\"generator\" content=\"
 
 // One shape per mode, in row order, drawn around (0, 0) at a size of about 9 units: modes differ
 // by more than their colour.
-const char* const
-    kShapes[] =
-        {
-            "m-4.5 0a4.5 4.5 0 1 0 9 0a4.5 4.5 0 1 0 -9 0",                // circle
-            "m-4 -4h8v8h-8z",                                              // square
-            "m0 -5l4.8 8.5h-9.6z",                                         // triangle up
-            "m0 -5.5l5.5 5.5l-5.5 5.5l-5.5 -5.5z",                         // diamond
-            "m0 5l4.8 -8.5h-9.6z",                                         // triangle down
-            "m-1.6 -5h3.2v3.4h3.4v3.2h-3.4v3.4h-3.2v-3.4h-3.4v-3.2h3.4z",  // plus
-            "m-4.6 -2.2l2.4 -2.4l2.2 2.2l2.2 -2.2l2.4 2.4l-2.2 2.2l2.2 2.2l-2.4 2.4l-2.2 -2.2l-2.2 2.2l-2.4 -2.4l2.2 "
-            "-2.2z",  // cross
+const char* const kShapes[] = {
+    "m-4.5 0a4.5 4.5 0 1 0 9 0a4.5 4.5 0 1 0 -9 0",                // circle
+    "m-4 -4h8v8h-8z",                                              // square
+    "m0 -5l4.8 8.5h-9.6z",                                         // triangle up
+    "m0 -5.5l5.5 5.5l-5.5 5.5l-5.5 -5.5z",                         // diamond
+    "m0 5l4.8 -8.5h-9.6z",                                         // triangle down
+    "m-1.6 -5h3.2v3.4h3.4v3.2h-3.4v3.4h-3.2v-3.4h-3.4v-3.2h3.4z",  // plus
+    "m-4.6 -2.2l2.4 -2.4l2.2 2.2l2.2 -2.2l2.4 2.4l-2.2 2.2l2.2 2.2l-2.4 2.4l-2.2 -2.2l-2.2 2.2l-2.4 -2.4l2.2 "
+    "-2.2z",  // cross
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -367,17 +365,17 @@ void rowTables(Markup& page, const std::vector<HistoryRow>& rows) {
     page.open("details").open("summary");
     swatch(page, mode);
     page.text(std::string(mode.historyName) + ": " + std::to_string(own.size()) + (own.size() == 1 ? " row" : " rows"));
-    page.close("summary").open("table").open("thead").open("tr");
+    page.close("summary").open("table", {{"class", "rows"}}).open("thead").open("tr");
     for (const char* heading : {"Date", "Rating", "Rank", "Line"}) page.element("th", heading, {{"scope", "col"}});
     page.close("tr").close("thead").open("tbody").newline();
     for (const HistoryRow* row : own) {
+      // Plain cells: a long history has ten thousand of these rows.
       page.open("tr")
           .element("td", row->date ? row->date->text() : "no date")
-          .element("td", std::to_string(row->rating), {{"class", "num"}})
+          .element("td", std::to_string(row->rating))
           .element("td", row->rank)
-          .element("td", std::to_string(row->line), {{"class", "num"}})
-          .close("tr")
-          .newline();
+          .element("td", std::to_string(row->line))
+          .close("tr");
     }
     page.close("tbody").close("table").close("details").newline();
   }
@@ -418,7 +416,7 @@ table { border-collapse: collapse; width: 100%; }
 th, td { text-align: left; padding: 0.35rem 0.6rem; border-bottom: 1px solid var(--grid); }
 thead th { font-weight: 600; }
 tbody th { font-weight: normal; white-space: nowrap; }
-td.num { text-align: right; font-variant-numeric: tabular-nums; }
+td.num, .rows td:nth-child(2), .rows td:nth-child(4) { text-align: right; font-variant-numeric: tabular-nums; }
 details { margin: 0.4rem 0; }
 summary { cursor: pointer; }
 .empty { padding: 2rem; border: 1px dashed var(--frame); text-align: center; color: var(--muted); }

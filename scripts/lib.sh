@@ -1,4 +1,4 @@
-# Shared by scripts/run and scripts/test: installs the Debian packages a step needs.
+# Shared by the scripts: installs the Debian and npm packages a step needs.
 
 # require_packages PKG...: installs those not yet installed (as root through apt-get);
 # otherwise prints the exact command to run and stops.
@@ -64,4 +64,14 @@ fetch_imgui_source() {
   rm -rf "$dest"
   mv "$work"/imgui-*/ "$dest"
   rm -rf "$work"
+}
+
+# npm_ci DIR: installs the npm packages that DIR's package-lock.json names, exactly, unless they
+# are there already; Node.js and npm come from Debian's packages when missing.
+npm_ci() {
+  local dir=$1
+  command -v node >/dev/null || require_packages nodejs
+  command -v npm >/dev/null || require_packages npm
+  [ "$dir/node_modules/.package-lock.json" -nt "$dir/package-lock.json" ] && return 0
+  npm ci --prefix "$dir" --no-audit --no-fund --loglevel=error >/dev/null
 }

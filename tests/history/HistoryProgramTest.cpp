@@ -74,7 +74,7 @@ TEST(HistoryProgram, TheReportIsOnePageThatFetchesNothing) {
   for (const char* fetch : {"http:", "https:", "src=", "@import", "url("}) {
     EXPECT_EQ(html.find(fetch), std::string::npos) << fetch;
   }
-  EXPECT_NE(html.find("<td>2025-09-24</td><td class=\"num\">813</td><td>Platinum I Div 1</td>"), std::string::npos)
+  EXPECT_NE(html.find("<td>2025-09-24</td><td>813</td><td>Platinum I Div 1</td>"), std::string::npos)
       << "every row readable without pointing at it";
   EXPECT_NE(html.find("<main>"), std::string::npos);
   EXPECT_NE(html.find("<title id=\"chart-title\">"), std::string::npos);
@@ -314,6 +314,30 @@ TEST(HistoryProgram, AnOutputThatCannotBeWrittenExitsWithOne) {
 }
 #endif
 
+// A long history stays a page a phone can open: one path per mode, markers thinned.
+TEST(HistoryProgram, TenThousandRowsMakeASmallChart) {
+  TempDir scratch;
+  const fs::path folder = scratch.path() / "HighWater";
+  fs::create_directory(folder);
+  std::string history = expected::kHeaderLine;
+  for (int row = 0; row < 10000; ++row) {
+    const expected::Mode& mode = expected::kModes[row % 7];
+    const int day = 1 + row / 30;  // about a year
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", 2025 + day / 336, 1 + day % 336 / 28, 1 + day % 28);
+    history +=
+        std::string(mode.historyName) + "," + std::to_string(600 + row / 7) + ",Diamond II Div 3," + date + "\r\n";
+  }
+  writeBytes(folder / "HighWater.csv", history);
+  const fs::path page = scratch.path() / "page.html";
+  ASSERT_EQ(::history(scratch, {"report", text(folder), "-o", text(page)}).exitCode, 0);
+  const std::string html = readBytes(page);
+  const std::size_t start = html.find("<svg class=\"chart\"");
+  const std::string chart = html.substr(start, html.find("</svg>", start) - start);
+  EXPECT_LE(std::count(chart.begin(), chart.end(), '<'), 1000) << "SVG elements";
+  EXPECT_LE(html.size(), 1000000u);
+}
+
 #if !defined(_WIN32)
 // The report as a person sees it: rendered by a real browser, every mode's colour on the page.
 TEST(HistoryProgram, TheReportRendersInABrowser) {
@@ -344,6 +368,19 @@ TEST(HistoryProgram, TheReportRendersInABrowser) {
       {"Duel", 0x2166ac},     {"Doubles", 0xb35806}, {"Standard", 0xc2263a}, {"Rumble", 0x2e7d32},
       {"Dropshot", 0x7b3fa0}, {"SnowDay", 0x00727d}, {"Hoops", 0x806400}};
   for (const auto& [mode, colour] : modes) EXPECT_TRUE(colours.count(colour)) << mode << " is not drawn";
+}
+
+// The report as people with other screens and means read it: light and dark, desktop and phone,
+// checked in Chromium by axe, and for contrast, text size and sideways scrolling.
+TEST(HistoryProgram, TheReportIsReadableByEveryone) {
+  TempDir scratch;
+  const fs::path data = seasonIn(scratch);
+  const fs::path page = scratch.path() / "report.html";
+  ASSERT_EQ(history(scratch, {"report", text(data), "-o", text(page)}).exitCode, 0);
+  const ProcessResult check = runProcess({"node", REPORT_CHECK, text(page)}, scratch.path());
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err
+                               << "(its npm packages come with scripts/test: npm ci --prefix tests/history/browser)";
+  EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 4) << check.out;
 }
 #endif
 

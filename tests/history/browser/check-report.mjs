@@ -1,0 +1,85 @@
+// The history report as people see it, in headless Chromium: in the light and the dark theme, at
+// a desktop's 1100 px and a phone's 400 px. For each it checks that axe finds no serious or
+// critical accessibility violation, that the page does not scroll sideways, that the chart's text
+// is at least 9 px high, and that every mode's line has at least 3:1 contrast with the page.
+// Prints one line per view; exits 1 when any check fails.
+// Usage: node check-report.mjs REPORT.html
+import { createRequire } from "node:module";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import puppeteer from "puppeteer-core";
+
+const require = createRequire(import.meta.url);
+const report = resolve(process.argv[2]);
+const profile = mkdtempSync(join(tmpdir(), "highwater-chromium-"));
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+  headless: true,
+  userDataDir: profile,
+  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync"],
+});
+
+// What the page itself says about its chart, measured in the browser.
+function measure() {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map((c) => {
+      const v = Number(c) / 255;
+      return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const contrast = (a, b) => {
+    const [high, low] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+    return (high + 0.05) / (low + 0.05);
+  };
+  const background = getComputedStyle(document.body).backgroundColor;
+  const lines = [...document.querySelectorAll(".chart .step")].map((line) => ({
+    mode: line.parentElement.getAttribute("class"),
+    contrast: contrast(getComputedStyle(line).stroke, background),
+  }));
+  const texts = [...document.querySelectorAll(".chart text")].map(
+    (text) => parseFloat(getComputedStyle(text).fontSize) * text.getScreenCTM().a);
+  return {
+    sideways: document.documentElement.scrollWidth - window.innerWidth,
+    smallestText: Math.min(...texts),
+    lines,
+    elements: document.querySelectorAll(".chart *").length,
+  };
+}
+
+let failed = false;
+try {
+  for (const scheme of ["light", "dark"]) {
+    for (const width of [1100, 400]) {
+      const page = await browser.newPage();
+      await page.setViewport({ width, height: 900 });
+      await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+      await page.goto(`file://${report}`, { waitUntil: "load" });
+      await page.addScriptTag({ path: require.resolve("axe-core") });
+      const axe = await page.evaluate(async () => {
+        const result = await window.axe.run(document);
+        return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical")
+            .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`);
+      });
+      const seen = await page.evaluate(measure);
+      const problems = [...axe];
+      if (seen.sideways > 0) problems.push(`scrolls ${seen.sideways} px sideways`);
+      if (seen.lines.length > 0 && seen.smallestText < 9) problems.push(`chart text ${seen.smallestText.toFixed(1)} px`);
+      for (const line of seen.lines) {
+        if (line.contrast < 3) problems.push(`${line.mode} line contrast ${line.contrast.toFixed(2)}`);
+      }
+      const contrasts = seen.lines.map((line) => line.contrast.toFixed(2)).join(" ");
+      console.log(`${scheme} ${width}px: ${problems.length === 0 ? "ok" : problems.join("; ")}` +
+                  ` (lines ${contrasts || "none"}; chart text ${seen.lines.length ? seen.smallestText.toFixed(1) : "-"} px;` +
+                  ` ${seen.elements} chart elements)`);
+      failed ||= problems.length > 0;
+      await page.close();
+    }
+  }
+} finally {
+  await browser.close();
+  rmSync(profile, { recursive: true, force: true });
+}
+process.exit(failed ? 1 : 0);
