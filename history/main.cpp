@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,25 @@ std::vector<ModeSummary> summaryOf(const fs::path& folder, HistoryReading& readi
   return modes;
 }
 
+#if defined(_WIN32)
+// Whether this program has the console window to itself, as when a folder was dropped on it or
+// it was double-clicked: the window then closes the moment it ends.
+bool ownsConsole() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+#endif
+
+// In a console window of its own, what was said stays until the player has read it.
+void keepWindowOpen() {
+#if defined(_WIN32)
+  if (!ownsConsole()) return;
+  std::cerr << "Press Enter to close this window.\n";
+  std::string line;
+  std::getline(std::cin, line);
+#endif
+}
+
 bool interactive() {
   const char* noOpen = std::getenv("HIGHWATER_NO_OPEN");
   if (noOpen != nullptr && std::string_view(noOpen) == "1") return false;
@@ -151,8 +172,10 @@ std::string folderName(const fs::path& given) {
 }
 
 // Writes the report; its path, or empty when it could not be written.
+// Writes the report; its path, or empty when it could not be written. A report for the folder's
+// own place that the folder cannot take (read-only, say) goes to the temporary folder instead.
 fs::path writeReport(const fs::path& given, const fs::path& folder, const fs::path& output) {
-  const fs::path file = output.empty() ? given / "HighWater-report.html" : output;
+  fs::path file = output.empty() ? given / "HighWater-report.html" : output;
   const std::string refusal = reportTargetRefusal(file, folder);
   if (!refusal.empty()) {
     std::cerr << "highwater-history: will not write the report to " << shownPath(file) << ": " << refusal << '\n';
@@ -164,7 +187,14 @@ fs::path writeReport(const fs::path& given, const fs::path& folder, const fs::pa
       renderReport(history.rows, summarise(folder, history.rows), folderName(given), readingNote(reading));
   if (!filestore::replaceFile(file, page)) {
     std::cerr << "highwater-history: cannot write " << shownPath(file) << causeText() << '\n';
-    return {};
+    std::error_code error;
+    const fs::path elsewhere = fs::temp_directory_path(error) / "HighWater-report.html";
+    if (!output.empty() || error || !reportTargetRefusal(elsewhere, folder).empty() ||
+        !filestore::replaceFile(elsewhere, page)) {
+      return {};
+    }
+    std::cerr << "highwater-history: wrote it to the temporary folder instead\n";
+    file = elsewhere;
   }
   std::cout << "Report written to " << shownPath(file) << '\n';
   return file;
@@ -220,6 +250,34 @@ int restoreCommand(const fs::path& folder, bool dryRun) {
   return failures == 0 ? 0 : 1;
 }
 
+// The usage line of the program itself in the order a command is typed.
+class UsageFirst : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App* app, std::string name) const override {
+    if (app->get_parent() != nullptr) return CLI::Formatter::make_usage(app, std::move(name));
+    return "Usage: highwater-history summary FOLDER\n"
+           "       highwater-history report FOLDER [-o FILE]\n"
+           "       highwater-history restore FOLDER [--dry-run]\n"
+           "       highwater-history FOLDER [--no-open]\n"
+           "       highwater-history --version | --help\n";
+  }
+};
+
+// CLI11's message, with the arguments it did not expect in the order they were typed (it takes
+// them last first).
+std::string inCommandLineOrder(const CLI::Error& error) {
+  const std::string message = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) == nullptr) return message;
+  const std::size_t colon = message.find(": ");
+  if (colon == std::string::npos) return message;
+  std::vector<std::string> words;
+  std::istringstream listed(message.substr(colon + 2));
+  for (std::string word; listed >> word;) words.insert(words.begin(), word);
+  std::string ordered = message.substr(0, colon + 1);
+  for (const std::string& word : words) ordered += " " + terminalText(word);
+  return ordered;
+}
+
 // The arguments as UTF-8, whatever the system's code page: a folder of any name can be given.
 std::vector<std::string> utf8Arguments(int argc, char** argv) {
   std::vector<std::string> arguments;
@@ -249,8 +307,9 @@ int main(int argc, char** argv) {
       "written and opened in the browser (not when HIGHWATER_NO_OPEN=1)."};
   app.name("highwater-history");
   app.set_version_flag("--version", std::string("highwater-history ") + HIGHWATER_VERSION);
+  app.formatter(std::make_shared<UsageFirst>());
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
-    return std::string("highwater-history: ") + error.what() + "\nRun highwater-history --help for how to use it.\n";
+    return "highwater-history: " + inCommandLineOrder(error) + "\nRun highwater-history --help for how to use it.\n";
   });
   std::string folderText;
   bool noOpen = false;
@@ -284,7 +343,8 @@ int main(int argc, char** argv) {
               << "; the commands are summary, report and restore (see highwater-history --help)\n";
     return 2;
   }
-  // CLI11 takes the arguments last first.
+  const bool noArguments = arguments.empty();
+  // CLI11 takes the arguments last first, and uses them up.
   std::reverse(arguments.begin(), arguments.end());
   try {
     app.parse(arguments);
@@ -293,6 +353,12 @@ int main(int argc, char** argv) {
     return error.get_exit_code() == 0 ? code : 2;
   }
 
+  if (noArguments) {
+    // Double-clicked, with no folder dropped on it.
+    std::cerr << app.help();
+    keepWindowOpen();
+    return 2;
+  }
   int status = 0;
   try {
     if (*summary) {
@@ -319,6 +385,7 @@ int main(int argc, char** argv) {
     }
   } catch (const UsageProblem& problem) {
     std::cerr << "highwater-history: " << problem.message << '\n';
+    keepWindowOpen();
     return 2;
   }
   // What could not reach its reader was not said: a full disk, a closed pipe.
@@ -327,5 +394,6 @@ int main(int argc, char** argv) {
     std::cerr << "highwater-history: cannot write the output" << causeText() << '\n';
     return 1;
   }
+  if (status != 0) keepWindowOpen();
   return status;
 }

@@ -173,8 +173,10 @@ TEST(HistoryProgram, WhatItCannotUseIsAClearErrorWithTwo) {
       {{"sumary", text(scratch.path() / "empty")},
        "highwater-history: no command sumary; the commands are summary, report and restore"},
       {{"chart", "x", "y"}, "highwater-history: no command chart"},
+      {{"summary", text(scratch.path() / "empty"), "x", "y"},
+       "highwater-history: The following arguments were not expected: x y"},
       {{"summary", "--colour", text(scratch.path())}, "highwater-history: "},
-      {{}, "Usage: highwater-history"},
+      {{}, "Usage: highwater-history summary FOLDER\n       highwater-history report FOLDER [-o FILE]\n"},
   };
   for (const Case& c : cases) {
     const ProcessResult run = history(scratch, c.arguments);
@@ -304,6 +306,31 @@ TEST(HistoryProgram, HostileBytesReachTheTerminalAsText) {
 }
 
 #if !defined(_WIN32)
+// A folder the player may read but not write (as an unprivileged user): the report goes to the
+// temporary folder, and the tool says so.
+TEST(HistoryProgram, AFolderThatCannotTakeTheReportSendsItToTheTemporaryFolder) {
+  TempDir scratch;
+  const fs::path data = seasonIn(scratch);
+  const fs::path temporary = scratch.path() / "tmp";
+  fs::create_directory(temporary);
+  fs::permissions(scratch.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(temporary, fs::perms::all);
+  for (const fs::path& folder : {data, data / "HighWater"}) {
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  }
+  const ProcessResult run = runProcess({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
+                                        "TMPDIR=" + text(temporary), HIGHWATER_HISTORY, "report", text(data)},
+                                       scratch.path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "highwater-history: cannot write " + text(data / "HighWater-report.html") +
+                         ": Permission denied\nhighwater-history: wrote it to the temporary folder instead\n");
+  EXPECT_EQ(run.out, "Report written to " + text(temporary / "HighWater-report.html") + "\n");
+  EXPECT_TRUE(fs::is_regular_file(temporary / "HighWater-report.html"));
+  for (const fs::path& folder : {data, data / "HighWater"}) fs::permissions(folder, fs::perms::owner_all);
+}
+
 TEST(HistoryProgram, AnOutputThatCannotBeWrittenExitsWithOne) {
   TempDir scratch;
   const fs::path data = seasonIn(scratch);
