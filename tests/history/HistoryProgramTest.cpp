@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "Expected.h"
 #include "Process.h"
@@ -329,6 +331,38 @@ TEST(HistoryProgram, AFolderThatCannotTakeTheReportSendsItToTheTemporaryFolder) 
   EXPECT_EQ(run.out, "Report written to " + text(temporary / "HighWater-report.html") + "\n");
   EXPECT_TRUE(fs::is_regular_file(temporary / "HighWater-report.html"));
   for (const fs::path& folder : {data, data / "HighWater"}) fs::permissions(folder, fs::perms::owner_all);
+}
+
+// On a terminal with a display, a folder alone opens the report: in a browser started on its own
+// and never waited for, and not at all with HIGHWATER_NO_OPEN=1. A stand-in for xdg-open notes
+// when it starts and when it ends.
+TEST(HistoryProgram, TheBrowserIsStartedOnItsOwnAndNeverWaitedFor) {
+  TempDir scratch;
+  const fs::path data = seasonIn(scratch);
+  const fs::path bin = scratch.path() / "bin";
+  fs::create_directory(bin);
+  const fs::path notes = scratch.path() / "opener.txt";
+  writeBytes(bin / "xdg-open", "#!/bin/sh\necho \"started $1\" >>\"" + text(notes) + "\"\nsleep 10\necho ended >>\"" +
+                                   text(notes) + "\"\n");
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  for (const char* noOpen : {"0", "1"}) {
+    fs::remove(notes);
+    // `script` gives the program a terminal, as a person running it has.
+    const std::string command = "PATH=\"" + text(bin) + ":$PATH\" DISPLAY=:99 HIGHWATER_NO_OPEN=" + noOpen + " \"" +
+                                HIGHWATER_HISTORY + "\" \"" + text(data) + "\"";
+    const ProcessResult run = runProcess({"script", "-qec", command, "/dev/null"}, scratch.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    // The opener runs on its own, so it may not have started yet when the program has ended.
+    for (int wait = 0; wait < 50 && std::string(noOpen) == "0" && readBytes(notes).empty(); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const std::string opened = readBytes(notes);
+    if (std::string(noOpen) == "1") {
+      EXPECT_EQ(opened, "") << "HIGHWATER_NO_OPEN=1 opens nothing";
+    } else {
+      EXPECT_EQ(opened, "started " + text(data / "HighWater-report.html") + "\n") << "started, and not waited for";
+    }
+  }
 }
 
 TEST(HistoryProgram, AnOutputThatCannotBeWrittenExitsWithOne) {
