@@ -1,6 +1,8 @@
 // What HighWater costs the game, measured through the built module in the host runtime, each
-// figure beside a baseline that does the least the same path must do. The table at the end gives
-// each figure as a ratio to its baseline.
+// figure beside a baseline that does the least the same path must do. A figure and its baseline
+// are measured in turns, one run of each per round and the order switched every round, so that
+// whatever shifts meanwhile (a neighbour's load, the disk's cache, the clock) lands on both; the
+// table at the end gives the median of the rounds' ratios and how far they spread.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -126,13 +129,13 @@ void EventNewPeak(benchmark::State& state) {
 }
 
 // The least a durable new peak takes: the value file replaced through a flushed temporary file
-// and a flushed folder, the row appended and flushed.
+// and a flushed folder, the row appended and flushed. In the plug-in's own folder and files, so
+// that both see the same disk.
 void EventNewPeak_Baseline(benchmark::State& state) {
-  const fs::path folder = freshFolder("syscalls") / "HighWater";
-  fs::create_directories(folder);
+  const fs::path folder = loaded().host.game.dataPath / "HighWater";
   const std::string folderPath = folder.string();
   const std::string valuePath = (folder / "standardMMR.txt").string();
-  const std::string temporaryPath = valuePath + ".tmp";
+  const std::string temporaryPath = valuePath + ".baseline.tmp";
   const std::string historyPath = (folder / "HighWater.csv").string();
   const std::string value = "12345";
   const std::string row = "Standard,12345,Diamond III Div 3,15/12/2026\r\n";
@@ -150,7 +153,6 @@ void EventNewPeak_Baseline(benchmark::State& state) {
     fsync(fd);
     close(fd);
   }
-  fs::remove_all(folder.parent_path());
 }
 
 // --- One settings frame ------------------------------------------------------------------------
@@ -335,19 +337,26 @@ void HistorySummary_Baseline(benchmark::State& state) {
   }
 }
 
-// Collects each benchmark's median wall time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Keeps the wall time per iteration of each run, and says nothing.
+class LastRun : public benchmark::BenchmarkReporter {
  public:
+  bool ReportContext(const Context&) override { return true; }
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
+      if (run.run_type == Run::RT_Iteration) nanoseconds = run.GetAdjustedRealTime();
     }
   }
-  std::map<std::string, double> medians;
+  double nanoseconds = 0;
 };
+
+// The value at `fraction` of the way through `values`, sorted.
+double quantile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  const double at = fraction * static_cast<double>(values.size() - 1);
+  const auto below = static_cast<std::size_t>(at);
+  const std::size_t above = std::min(below + 1, values.size() - 1);
+  return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
+}
 
 }  // namespace
 
@@ -368,17 +377,13 @@ BENCHMARK(HistorySummary_Baseline);
 
 int main(int argc, char** argv) {
   std::vector<char*> arguments(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=15";
-  std::string aggregates = "--benchmark_report_aggregates_only=true";
-  // Warmed up first, so that the first figure does not pay for caches and clocks settling.
-  std::string warmup = "--benchmark_min_warmup_time=0.3";
-  arguments.push_back(repetitions.data());
-  arguments.push_back(warmup.data());
-  arguments.push_back(aggregates.data());
+  // Each run long enough to time, short enough that a round sees one state of the machine.
+  std::string minimumTime = "--benchmark_min_time=0.1";
+  arguments.insert(arguments.begin() + 1, minimumTime.data());
   int count = static_cast<int>(arguments.size());
   benchmark::Initialize(&count, arguments.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  // --benchmark_filter picks figures by name; each figure brings its baseline.
+  const std::regex chosen(benchmark::GetBenchmarkFilter() == "" ? std::string(".") : benchmark::GetBenchmarkFilter());
 
   struct Target {
     const char* name;
@@ -392,18 +397,37 @@ int main(int argc, char** argv) {
       {"SettingsFrame", "one settings frame with the panel", 1.2},
       {"StartUp", "start-up on the load path, all files present", 1.5},
       {"StartUpLongLine", "start-up, a 16 MB history without a line end", 3.0},
-      {"HistorySummary", "highwater-history summary, a million rows", 3.0},
+      {"HistorySummary", "highwater-history summary, a million rows", 2.0},
   };
-  std::printf("\n%-52s %12s %12s %7s %7s\n", "figure", "HighWater", "baseline", "ratio", "target");
+  // A warm-up round first, not counted; then the rounds whose ratios count.
+  constexpr int kRounds = 21;
+  std::printf("%-52s %12s %12s %6s %13s %6s\n", "figure", "HighWater", "baseline", "ratio", "spread (IQR)", "target");
   bool allMet = true;
   for (const Target& target : targets) {
-    auto ours = reporter.medians.find(target.name);
-    auto base = reporter.medians.find(std::string(target.name) + "_Baseline");
-    if (ours == reporter.medians.end() || base == reporter.medians.end()) continue;
-    const double ratio = ours->second / base->second;
+    if (!std::regex_search(target.name, chosen)) continue;
+    const std::string ours = std::string("^") + target.name + "$";
+    const std::string base = std::string("^") + target.name + "_Baseline$";
+    std::vector<double> ourTimes, baseTimes, ratios;
+    for (int round = 0; round <= kRounds; ++round) {
+      LastRun ourRun, baseRun;
+      if (round % 2 == 0) {
+        benchmark::RunSpecifiedBenchmarks(&ourRun, ours);
+        benchmark::RunSpecifiedBenchmarks(&baseRun, base);
+      } else {
+        benchmark::RunSpecifiedBenchmarks(&baseRun, base);
+        benchmark::RunSpecifiedBenchmarks(&ourRun, ours);
+      }
+      if (round == 0) continue;
+      ourTimes.push_back(ourRun.nanoseconds);
+      baseTimes.push_back(baseRun.nanoseconds);
+      ratios.push_back(ourRun.nanoseconds / baseRun.nanoseconds);
+    }
+    const double ratio = quantile(ratios, 0.5);
     allMet = allMet && ratio <= target.limit;
-    std::printf("%-52s %9.0f ns %9.0f ns %7.2f %7.1f%s\n", target.what, ours->second, base->second, ratio, target.limit,
+    std::printf("%-52s %9.0f ns %9.0f ns %6.2f %6.2f-%-6.2f %6.1f%s\n", target.what, quantile(ourTimes, 0.5),
+                quantile(baseTimes, 0.5), ratio, quantile(ratios, 0.25), quantile(ratios, 0.75), target.limit,
                 ratio <= target.limit ? "" : "  missed");
+    std::fflush(stdout);
   }
   benchmark::Shutdown();
   fs::remove_all(seasonData());

@@ -266,12 +266,19 @@ void HistoryReader::finish() {
   settle(DateReading::Order::unknown);
 }
 
+HistoryReader::Waiting& HistoryReader::nextWaiting() {
+  if (waitingCount_ == waiting_.size()) waiting_.emplace_back();
+  return waiting_[waitingCount_++];
+}
+
 void HistoryReader::warn(int line, std::string why) {
-  if (waiting_.empty()) {
+  if (waitingCount_ == 0) {
     warn_(line, why);
-  } else {
-    waiting_.push_back(Waiting{.line = line, .warning = std::move(why)});
+    return;
   }
+  Waiting& held = nextWaiting();
+  held.line = line;
+  held.warning = std::move(why);
 }
 
 void HistoryReader::skip(int line, std::string why) {
@@ -338,16 +345,16 @@ void HistoryReader::readLine(std::string_view line, bool ended) {
 
 void HistoryReader::hand(const HistoryRow& row, const DateReading& date, std::string_view dateText) {
   if (date.kind == DateReading::Kind::certain && date.order != DateReading::Order::unknown) settle(date.order);
-  if (date.kind == DateReading::Kind::ambiguous || !waiting_.empty()) {
+  if (date.kind == DateReading::Kind::ambiguous || waitingCount_ > 0) {
     // Held, with its texts, until a row after it tells the order of its date.
-    Waiting& held = waiting_.emplace_back(Waiting{.line = row.line,
-                                                  .row = row,
-                                                  .text = std::string(row.text),
-                                                  .rank = std::string(row.rank),
-                                                  .dateText = std::string(dateText),
-                                                  .date = date});
-    held.row.text = held.text;
-    held.row.rank = held.rank;
+    Waiting& held = nextWaiting();
+    held.line = row.line;
+    held.warning.clear();
+    held.row = row;
+    held.text.assign(row.text);
+    held.rank.assign(row.rank);
+    held.dateText.assign(dateText);
+    held.date = date;
     return;
   }
   HistoryRow handed = row;
@@ -360,12 +367,13 @@ void HistoryReader::settle(DateReading::Order next) {
   using Order = DateReading::Order;
   const Order before = lastOrder_;
   if (next != Order::unknown) lastOrder_ = next;
-  if (waiting_.empty()) return;
+  if (waitingCount_ == 0) return;
   const Order order = before == Order::unknown                   ? next
                       : next == Order::unknown || next == before ? before
                                                                  : Order::unknown;
   // Nothing is held while these are handed on: the sinks do not call back into the reader.
-  for (Waiting& entry : waiting_) {
+  for (std::size_t i = 0; i < waitingCount_; ++i) {
+    const Waiting& entry = waiting_[i];
     if (!entry.warning.empty()) {
       warn_(entry.line, entry.warning);
       continue;
@@ -386,7 +394,7 @@ void HistoryReader::settle(DateReading::Order next) {
     ++rowsUsed_;
     onRow_(row);
   }
-  waiting_.clear();
+  waitingCount_ = 0;
 }
 
 HistoryReading readHistoryFile(const std::filesystem::path& path, const RowSink& onRow, const Warn& warn) {

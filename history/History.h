@@ -94,6 +94,7 @@ class HistoryReader {
   void feedText(std::string_view text);
   void readLine(std::string_view line, bool ended);
   void warn(int line, std::string why);
+  Waiting& nextWaiting();
   void skip(int line, std::string why);
   void hand(const HistoryRow& row, const DateReading& date, std::string_view dateText);
   // Hands on what waits, its dates settled with `next`, the order of the row that came after.
@@ -107,7 +108,9 @@ class HistoryReader {
   int rowsUsed_ = 0;
   int linesSkipped_ = 0;
   std::string fields_[4];  // the text of quoted fields, for the line being read
-  std::deque<Waiting> waiting_;
+  // Reused from one wait to the next, so that a long history allocates nothing for them.
+  std::vector<Waiting> waiting_;
+  std::size_t waitingCount_ = 0;
   DateReading::Order lastOrder_ = DateReading::Order::unknown;
   // The encoding, told by the first bytes: UTF-16 with a byte-order mark is turned into UTF-8.
   enum class Encoding { undecided, utf8, utf16le, utf16be } encoding_ = Encoding::undecided;
