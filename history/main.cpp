@@ -308,8 +308,17 @@ int main(int argc, char** argv) {
   app.name("highwater-history");
   app.set_version_flag("--version", std::string("highwater-history ") + HIGHWATER_VERSION);
   app.formatter(std::make_shared<UsageFirst>());
-  app.failure_message([](const CLI::App*, const CLI::Error& error) {
-    return "highwater-history: " + inCommandLineOrder(error) + "\nRun highwater-history --help for how to use it.\n";
+  app.failure_message([](const CLI::App* parsed, const CLI::Error& error) {
+    std::string message = "highwater-history: " + inCommandLineOrder(error) + "\n";
+    // A folder that happens to be named like a command was taken for the command.
+    for (const CLI::App* command : parsed->get_subcommands()) {
+      std::error_code ignored;
+      if (fs::is_directory(fs::u8path(command->get_name()), ignored)) {
+        message += "highwater-history: for the folder named " + command->get_name() + ", write ./" +
+                   command->get_name() + "\n";
+      }
+    }
+    return message + "Run highwater-history --help for how to use it.\n";
   });
   std::string folderText;
   bool noOpen = false;

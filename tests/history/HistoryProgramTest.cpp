@@ -365,6 +365,18 @@ TEST(HistoryProgram, TheBrowserIsStartedOnItsOwnAndNeverWaitedFor) {
   }
 }
 
+// A folder named like a command is taken for the command; the answer says how to name it.
+TEST(HistoryProgram, AFolderNamedLikeACommandGetsAClearAnswer) {
+  TempDir scratch;
+  fs::create_directory(scratch.path() / "report");
+  const ProcessResult run =
+      runProcess({"env", "-C", text(scratch.path()), HIGHWATER_HISTORY, "report"}, scratch.path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err,
+            "highwater-history: FOLDER is required\nhighwater-history: for the folder named report, write ./report\n"
+            "Run highwater-history --help for how to use it.\n");
+}
+
 TEST(HistoryProgram, AnOutputThatCannotBeWrittenExitsWithOne) {
   TempDir scratch;
   const fs::path data = seasonIn(scratch);
