@@ -36,6 +36,14 @@ fs::path seasonIn(const TempDir& scratch) {
   return data;
 }
 
+// A HighWater folder in `scratch` whose history holds the header and `rows`, and nothing else.
+fs::path folderWithRows(const TempDir& scratch, const std::string& rows) {
+  const fs::path folder = scratch.path() / "HighWater";
+  fs::create_directory(folder);
+  writeBytes(folder / "HighWater.csv", expected::kHeaderLine + rows);
+  return folder;
+}
+
 TEST(HistoryProgram, SummaryOfTheDataPathOrItsFolder) {
   TempDir scratch;
   const fs::path data = seasonIn(scratch);
@@ -103,12 +111,10 @@ TEST(HistoryProgram, AReportWithoutRowsSaysSo) {
 
 TEST(HistoryProgram, RestoreRaisesWhatIsLowOrMissingAndNothingElse) {
   TempDir scratch;
-  const fs::path folder = scratch.path() / "HighWater";
-  fs::create_directory(folder);
-  writeBytes(folder / "HighWater.csv",
-             expected::kHeaderLine +
-                 "Duel,1202,Champion I Div 1,01/12/2026\r\nDoubles,1300,Champion I Div 1,01/12/2026\r\n"
-                 "Standard,1400,Champion I Div 1,01/12/2026\r\nRumble,900,Gold I Div 1,01/12/2026\r\n");
+  const fs::path folder =
+      folderWithRows(scratch,
+                     "Duel,1202,Champion I Div 1,01/12/2026\r\nDoubles,1300,Champion I Div 1,01/12/2026\r\n"
+                     "Standard,1400,Champion I Div 1,01/12/2026\r\nRumble,900,Gold I Div 1,01/12/2026\r\n");
   writeBytes(folder / "duelMMR.txt", "1100");      // low
   writeBytes(folder / "standardMMR.txt", "1500");  // high: edited by hand, kept
   fs::create_directory(folder / "rumbleMMR.txt");  // cannot be read: left alone
@@ -195,10 +201,9 @@ TEST(HistoryProgram, WhatItCannotUseIsAClearErrorWithTwo) {
 // restore" as though there were none.
 TEST(HistoryProgram, LinesItCouldNotUseAreCountedInEveryCommand) {
   TempDir scratch;
-  const fs::path folder = scratch.path() / "HighWater";
-  fs::create_directory(folder);
-  writeBytes(folder / "HighWater.csv", expected::kHeaderLine + "Doubles|1300|Champion I Div 1|01/12/2026\r\n" +
-                                           "Doubles,13OO,Champion I Div 1,01/12/2026\r\n");
+  const fs::path folder = folderWithRows(scratch,
+                                         "Doubles|1300|Champion I Div 1|01/12/2026\r\n"
+                                         "Doubles,13OO,Champion I Div 1,01/12/2026\r\n");
   writeBytes(folder / "doublesMMR.txt", "1100");
   const std::string note =
       "HighWater.csv: 0 rows used; 2 lines could not be used, so the peaks in them could not be weighed.\n";
@@ -215,10 +220,9 @@ TEST(HistoryProgram, LinesItCouldNotUseAreCountedInEveryCommand) {
 // A rating no host should report is shown as suspicious, and never restored when negative.
 TEST(HistoryProgram, ImpossibleRatingsAreFlaggedAndNeverRestoredBelowZero) {
   TempDir scratch;
-  const fs::path folder = scratch.path() / "HighWater";
-  fs::create_directory(folder);
-  writeBytes(folder / "HighWater.csv", expected::kHeaderLine + "Doubles,-5,Bronze I Div 1,14/12/2026\r\n" +
-                                           "Duel,2147483647,Bronze I Div 1,14/12/2026\r\n");
+  const fs::path folder = folderWithRows(scratch,
+                                         "Doubles,-5,Bronze I Div 1,14/12/2026\r\n"
+                                         "Duel,2147483647,Bronze I Div 1,14/12/2026\r\n");
   writeBytes(folder / "duelMMR.txt", "2147483647");
   const ProcessResult summary = history(scratch, {"summary", text(folder)});
   EXPECT_NE(summary.out.find("Doubles   missing     -5   "), std::string::npos) << summary.out;
@@ -279,13 +283,11 @@ TEST(HistoryProgram, TheReportNeverReplacesWhatItReads) {
 // no UTF-8 as U+FFFD, and the summary's columns still line up.
 TEST(HistoryProgram, HostileBytesReachTheTerminalAsText) {
   TempDir scratch;
-  const fs::path folder = scratch.path() / "HighWater";
-  fs::create_directory(folder);
-  writeBytes(folder / "HighWater.csv", expected::kHeaderLine + "Duel,900,Gold\x1b[2J I\x9b Div 1,14/12/2026\r\n" +
-                                           "Doubles,900,\xc2\x9b"
-                                           "Gold \xc3\xa9t\xc3\xa9 Div 1,14/12/2026\r\n" +
-                                           "Tennis\x1b]0;pwned\x07,1,x,14/12/2026\r\n" +
-                                           "Hoops,9\x1b[1m,x,14/12/2026\r\n" + "Rumble,900,x,\x1b[31m\r\n");
+  const fs::path folder = folderWithRows(scratch, std::string("Duel,900,Gold\x1b[2J I\x9b Div 1,14/12/2026\r\n") +
+                                                      "Doubles,900,\xc2\x9b"
+                                                      "Gold \xc3\xa9t\xc3\xa9 Div 1,14/12/2026\r\n" +
+                                                      "Tennis\x1b]0;pwned\x07,1,x,14/12/2026\r\n" +
+                                                      "Hoops,9\x1b[1m,x,14/12/2026\r\n" + "Rumble,900,x,\x1b[31m\r\n");
   const ProcessResult run = history(scratch, {"summary", text(folder)});
   EXPECT_EQ(run.exitCode, 0);
   for (const std::string& output : {run.out, run.err}) {
