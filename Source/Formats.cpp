@@ -128,9 +128,20 @@ filestore::ReadOutcome readModeFile(const fs::path& path, int32_t& value) {
 // ---------------------------------------------------------------------------------------------
 // Paths
 
+namespace {
+constexpr std::string_view kValueFileExtension = ".txt";
+}
+
+std::string valueFileName(std::string_view varName) {
+  std::string name(varName);
+  name += kValueFileExtension;
+  return name;
+}
+
 bool isHighWaterFileName(std::string_view fileName) {
-  if (fileName == "HighWater.csv") return true;
-  return fileName.ends_with(".txt") && findModeByVarName(fileName.substr(0, fileName.size() - 4)) != nullptr;
+  if (fileName == kHistoryFileName) return true;
+  return fileName.ends_with(kValueFileExtension) &&
+         findModeByVarName(fileName.substr(0, fileName.size() - kValueFileExtension.size())) != nullptr;
 }
 
 bool isHighWaterOrTemporaryFileName(std::string_view fileName) {
@@ -144,7 +155,7 @@ bool isHighWaterOrTemporaryFileName(std::string_view fileName) {
 fs::path dataFolderOf(const fs::path& hostDataPath) { return hostDataPath / "HighWater"; }
 
 fs::path modeFilePath(const fs::path& hostDataPath, std::string_view varName) {
-  return dataFolderOf(hostDataPath) / (std::string(varName) + ".txt");
+  return dataFolderOf(hostDataPath) / valueFileName(varName);
 }
 
-fs::path historyFilePath(const fs::path& hostDataPath) { return dataFolderOf(hostDataPath) / "HighWater.csv"; }
+fs::path historyFilePath(const fs::path& hostDataPath) { return dataFolderOf(hostDataPath) / kHistoryFileName; }

@@ -50,6 +50,11 @@ std::string formatHistoryDate(std::time_t when);
 // One history row without its line end.
 std::string formatHistoryRow(std::string_view mode, float rating, SkillRank rank, std::string_view date);
 
+// The names of HighWater's files in its folder: the history, and a value file per mode, named
+// after the mode's variable.
+inline constexpr std::string_view kHistoryFileName = "HighWater.csv";
+std::string valueFileName(std::string_view varName);
+
 // Whether `fileName` names one of the files HighWater keeps in its folder: the history or a
 // mode's value file.
 bool isHighWaterFileName(std::string_view fileName);

@@ -129,7 +129,7 @@ void HighWater::recordPeak(int32_t playlistId, float rating, SkillRank rank) {
   // A stored peak we could not read must not be beaten by a lower rating: until it is read,
   // this mode records nothing.
   if (unreadModes_[rowIndex(*mode)] && !restoreUnreadPeak(*mode)) {
-    console->log(kValueNotRead + std::string(mode->varName) + ".txt");
+    console->log(kValueNotRead + valueFileName(mode->varName));
     return;
   }
   // The variable is fetched afresh for each use, never held: the host may replace it between.
@@ -166,7 +166,7 @@ void HighWater::saveModeFile(float value, std::string variableName) {
 void HighWater::writeModeFile(const std::string& variableName, float value, std::chrono::milliseconds lockWait) {
   const bool saved = filestore::replaceFile(modeFilePath(game->GetCorvanModPath(), variableName),
                                             std::to_string(wholeRating(value)), lockWait);
-  if (!saved) console->log(kValueNotSaved + variableName + ".txt");
+  if (!saved) console->log(kValueNotSaved + valueFileName(variableName));
   if (const TrackedMode* mode = findModeByVarName(variableName)) {
     // What was just written, or is still to be written, is the mode's stored peak from now on.
     unreadModes_[rowIndex(*mode)] = false;
@@ -223,7 +223,7 @@ void HighWater::loadOrCreateFiles() {
 void HighWater::createModeFile(const fs::path& hostDataPath, const std::string& name) {
   filestore::Replacement file(modeFilePath(hostDataPath, name), filestore::Replacement::Placement::createOnly);
   if (file.isOpen() && file.commit(std::to_string(console->getCvar(name).getIntValue()))) {
-    console->log(kCreatedFile + name + ".txt");
+    console->log(kCreatedFile + valueFileName(name));
   }
 }
 
@@ -246,7 +246,7 @@ void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
   console->log(kLoadStart);
   for (std::size_t row = 0; row < kModeCount; ++row) {
     const std::string& name = modeVarNames[row];
-    console->log(kPulling + name + ".txt");
+    console->log(kPulling + valueFileName(name));
     int32_t value = 0;
     switch (readModeFile(modeFilePath(hostDataPath, name), value)) {
       case filestore::ReadOutcome::read:
@@ -259,7 +259,7 @@ void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
         break;
       case filestore::ReadOutcome::unreadable:
         // The file holds a stored peak we cannot see; rewriting it would lose that peak.
-        console->log(kValueNotRead + name + ".txt");
+        console->log(kValueNotRead + valueFileName(name));
         unreadModes_[row] = true;
         break;
     }

@@ -16,9 +16,6 @@
 #include "ModeTable.h"
 #include "corvanmod/plugin.h"
 
-inline constexpr const char* kCountdownEvent = "Function GameEvent_TA.Countdown.BeginState";
-inline constexpr const char* kMatchEndedEvent = "Function TAGame.GameEvent_Soccar_TA.EventMatchEnded";
-
 class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::Plugin::PluginSettingsWindow {
  public:
   HighWater();

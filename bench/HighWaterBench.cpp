@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kMatchEnded = "Function TAGame.GameEvent_Soccar_TA.EventMatchEnded";
+const std::string kMatchEnded = kMatchEndedEvent;
 const char* const kVarNames[] = {"duelMMR",     "doublesMMR", "standardMMR", "rumbleMMR",
                                  "dropshotMMR", "snowdayMMR", "hoopsMMR"};
 
@@ -134,9 +134,9 @@ void EventNewPeak(benchmark::State& state) {
 void EventNewPeak_Baseline(benchmark::State& state) {
   const fs::path folder = loaded().host.game.dataPath / "HighWater";
   const std::string folderPath = folder.string();
-  const std::string valuePath = (folder / "standardMMR.txt").string();
+  const std::string valuePath = (folder / valueFileName("standardMMR")).string();
   const std::string temporaryPath = valuePath + ".baseline.tmp";
-  const std::string historyPath = (folder / "HighWater.csv").string();
+  const std::string historyPath = (folder / kHistoryFileName).string();
   const std::string value = "12345";
   const std::string row = "Standard,12345,Diamond III Div 3,15/12/2026\r\n";
   for (auto _ : state) {
@@ -200,11 +200,11 @@ fs::path dataFolderHolding(const char* name, const std::function<std::string(int
   fs::path path = freshFolder(name);
   fs::create_directories(path / "HighWater");
   for (int i = 0; i < 7; ++i) {
-    std::FILE* file = std::fopen((path / "HighWater" / (std::string(kVarNames[i]) + ".txt")).c_str(), "wb");
+    std::FILE* file = std::fopen((path / "HighWater" / valueFileName(kVarNames[i])).c_str(), "wb");
     std::fputs(value(i).c_str(), file);
     std::fclose(file);
   }
-  std::FILE* file = std::fopen((path / "HighWater" / "HighWater.csv").c_str(), "wb");
+  std::FILE* file = std::fopen((path / "HighWater" / kHistoryFileName).c_str(), "wb");
   std::fwrite(history.data(), 1, history.size(), file);
   std::fclose(file);
   return path;
@@ -213,8 +213,8 @@ fs::path dataFolderHolding(const char* name, const std::function<std::string(int
 // The paths of the eight files start-up reads below a data folder.
 std::vector<std::string> startUpFiles(const fs::path& folder) {
   std::vector<std::string> paths;
-  for (const char* name : kVarNames) paths.push_back((folder / (std::string(name) + ".txt")).string());
-  paths.push_back((folder / "HighWater.csv").string());
+  for (const char* name : kVarNames) paths.push_back((folder / valueFileName(name)).string());
+  paths.push_back((folder / kHistoryFileName).string());
   return paths;
 }
 
@@ -307,7 +307,7 @@ const fs::path& millionRows() {
       text += ',' + std::to_string(600 + row / 1000) + ",Diamond II Div 3," + std::to_string(10 + row % 18) + "/0" +
               std::to_string(1 + row % 9) + "/2026\r\n";
     }
-    std::FILE* file = std::fopen((path / "HighWater.csv").c_str(), "wb");
+    std::FILE* file = std::fopen((path / kHistoryFileName).c_str(), "wb");
     std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);
     return path;
@@ -320,7 +320,7 @@ void HistorySummary(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<ModeSummary> modes = trackedModes();
     readHistoryFile(
-        folder / "HighWater.csv", [&](const HistoryRow& row) { count(modes, row); }, [](int, const std::string&) {});
+        folder / kHistoryFileName, [&](const HistoryRow& row) { count(modes, row); }, [](int, const std::string&) {});
     readValueFiles(folder, modes);
     benchmark::DoNotOptimize(modes);
   }
@@ -328,7 +328,7 @@ void HistorySummary(benchmark::State& state) {
 
 // The same file read line by line with std::getline, and nothing made of the lines.
 void HistorySummary_Baseline(benchmark::State& state) {
-  const fs::path path = millionRows() / "HighWater.csv";
+  const fs::path path = millionRows() / kHistoryFileName;
   for (auto _ : state) {
     std::ifstream file(path, std::ios::binary);
     std::size_t lines = 0;

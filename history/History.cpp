@@ -444,7 +444,7 @@ std::vector<ModeSummary> trackedModes() {
 
 void readValueFiles(const std::filesystem::path& folder, std::vector<ModeSummary>& modes) {
   for (ModeSummary& mode : modes) {
-    mode.stored = readModeFile(folder / (std::string(mode.mode->varName) + ".txt"), mode.storedValue);
+    mode.stored = readModeFile(folder / valueFileName(mode.mode->varName), mode.storedValue);
   }
 }
 

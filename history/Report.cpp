@@ -479,9 +479,9 @@ std::string reportTargetRefusal(const std::filesystem::path& target, const std::
   std::error_code error;
   if (!fs::exists(fs::symlink_status(target, error))) return "";
   for (const TrackedMode& mode : modesInRowOrder()) {
-    if (fs::equivalent(target, folder / (std::string(mode.varName) + ".txt"), error)) return ours;
+    if (fs::equivalent(target, folder / valueFileName(mode.varName), error)) return ours;
   }
-  if (fs::equivalent(target, folder / "HighWater.csv", error)) return ours;
+  if (fs::equivalent(target, folder / kHistoryFileName, error)) return ours;
   if (!fs::is_regular_file(target, error)) return "that is no file a report can replace";
   std::string head;
   filestore::readPieces(target, [&](std::string_view piece) {

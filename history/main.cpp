@@ -57,9 +57,9 @@ struct UsageProblem {
 
 bool holdsHighWaterFiles(const fs::path& folder) {
   std::error_code error;
-  if (fs::exists(fs::symlink_status(folder / "HighWater.csv", error))) return true;
+  if (fs::exists(fs::symlink_status(folder / kHistoryFileName, error))) return true;
   for (const TrackedMode& mode : modesInRowOrder()) {
-    if (fs::exists(fs::symlink_status(folder / (std::string(mode.varName) + ".txt"), error))) return true;
+    if (fs::exists(fs::symlink_status(folder / valueFileName(mode.varName), error))) return true;
   }
   return false;
 }
@@ -83,7 +83,7 @@ fs::path highWaterFolder(const fs::path& given) {
 
 // Reads the folder's history, handing each row on; what cannot be used is named on stderr.
 HistoryReading readRows(const fs::path& folder, const RowSink& onRow) {
-  const fs::path path = folder / "HighWater.csv";
+  const fs::path path = folder / kHistoryFileName;
   int warnings = 0;
   const HistoryReading reading = readHistoryFile(path, onRow, [&](int line, const std::string& why) {
     if (++warnings <= kWarningsShown) {
@@ -202,7 +202,7 @@ fs::path writeReport(const fs::path& given, const fs::path& folder, const fs::pa
 
 int restoreCommand(const fs::path& folder, bool dryRun) {
   // A loaded plug-in writes its value files at unload: what restore wrote would be undone.
-  if (!dryRun && filestore::inUseByAnother(folder / "HighWater.csv")) {
+  if (!dryRun && filestore::inUseByAnother(folder / kHistoryFileName)) {
     std::cerr << "highwater-history: a game has HighWater loaded on " << shownPath(folder)
               << "; close the game first, then run restore again. Nothing was written.\n";
     return 1;
@@ -211,7 +211,7 @@ int restoreCommand(const fs::path& folder, bool dryRun) {
   int failures = 0;
   int changes = 0;
   for (const ModeSummary& mode : summaryOf(folder, reading)) {
-    const std::string name = std::string(mode.mode->varName) + ".txt";
+    const std::string name = valueFileName(mode.mode->varName);
     if (mode.stored == filestore::ReadOutcome::unreadable && mode.best) {
       std::cout << name << ": cannot be read; left as it is\n";
       continue;

@@ -6,9 +6,6 @@
 
 namespace {
 
-const char* const kCountdownEvent = "Function GameEvent_TA.Countdown.BeginState";
-const char* const kMatchEndedEvent = "Function TAGame.GameEvent_Soccar_TA.EventMatchEnded";
-
 int32_t wholeNumber(int line, const std::string& word, const char* what) {
   int32_t value = 0;
   auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);

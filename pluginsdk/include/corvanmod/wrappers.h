@@ -99,6 +99,11 @@ class CVarManagerWrapper {
   virtual CVarWrapper getCvar(std::string name) = 0;
 };
 
+// The names under which the host delivers the two game events a ranked match has for a
+// plug-in: its countdown beginning, and its end.
+inline constexpr const char* kCountdownEvent = "Function GameEvent_TA.Countdown.BeginState";
+inline constexpr const char* kMatchEndedEvent = "Function TAGame.GameEvent_Soccar_TA.EventMatchEnded";
+
 // The running game as the host reports it.
 class GameWrapper {
  public:
