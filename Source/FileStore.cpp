@@ -59,6 +59,29 @@ bool waitingOutLocks(std::chrono::milliseconds wait, Attempt attempt) {
 #if defined(_WIN32)
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+HANDLE handleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
+
+// Where a call on a handle starts, for the calls that take an offset.
+OVERLAPPED at(int64_t offset) {
+  OVERLAPPED overlapped{};
+  overlapped.Offset = static_cast<DWORD>(offset);
+  overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return overlapped;
+}
+
+// Locks or unlocks one byte of the file, without waiting; `flags` as LockFileEx takes them.
+bool lockByte(int descriptor, int64_t offset, DWORD flags) {
+  OVERLAPPED where = at(offset);
+  return LockFileEx(handleOf(descriptor), flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) != 0;
+}
+
+// Windows drops a lock only some time after its handle is closed; whoever comes next should
+// not have to wait for that.
+void unlockByte(int descriptor, int64_t offset) {
+  OVERLAPPED where = at(offset);
+  UnlockFileEx(handleOf(descriptor), 0, 1, 0, &where);
+}
+
 // A handle as a C runtime descriptor, which then owns it.
 int descriptorOf(HANDLE file, int flags) {
   if (file == INVALID_HANDLE_VALUE) return -1;
@@ -179,13 +202,7 @@ constexpr int64_t kTurnByte = int64_t{1} << 62;
 
 bool takeTurn(int descriptor, std::chrono::milliseconds lockWait) {
 #if defined(_WIN32)
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(kTurnByte);
-  at.OffsetHigh = static_cast<DWORD>(kTurnByte >> 32);
-  return waitingOutLocks(lockWait, [&] {
-    return LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)),
-                      LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
-  });
+  return waitingOutLocks(lockWait, [&] { return lockByte(descriptor, kTurnByte, LOCKFILE_EXCLUSIVE_LOCK); });
 #else
   struct flock lock {};
   lock.l_type = F_WRLCK;
@@ -196,24 +213,18 @@ bool takeTurn(int descriptor, std::chrono::milliseconds lockWait) {
 #endif
 }
 
-// Windows drops a lock only some time after its handle is closed; the next writer should not
-// have to wait for that. On POSIX closing the descriptor drops it at once.
+// On POSIX closing the descriptor drops the lock at once.
 void endTurn([[maybe_unused]] int descriptor) {
 #if defined(_WIN32)
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(kTurnByte);
-  at.OffsetHigh = static_cast<DWORD>(kTurnByte >> 32);
-  UnlockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), 0, 1, 0, &at);
+  unlockByte(descriptor, kTurnByte);
 #endif
 }
 
 bool readByteAt(int descriptor, int64_t offset, char& byte) {
 #if defined(_WIN32)
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  OVERLAPPED where = at(offset);
   DWORD got = 0;
-  return ReadFile(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), &byte, 1, &got, &at) && got == 1;
+  return ReadFile(handleOf(descriptor), &byte, 1, &got, &where) && got == 1;
 #else
   return retryingOnSignal([&] { return ::pread(descriptor, &byte, 1, static_cast<off_t>(offset)); }) == 1;
 #endif
@@ -438,20 +449,12 @@ namespace {
 
 #if defined(_WIN32)
 constexpr int64_t kInUseByte = kTurnByte + 1;
-
-bool lockInUseByte(int descriptor, DWORD flags) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(kInUseByte);
-  at.OffsetHigh = static_cast<DWORD>(kInUseByte >> 32);
-  return LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                    &at) != 0;
-}
 #endif
 
 // Takes the mark, shared or alone, without waiting.
 bool markInUse(int descriptor, bool shared) {
 #if defined(_WIN32)
-  return lockInUseByte(descriptor, shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
+  return lockByte(descriptor, kInUseByte, shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
 #else
   // flock, not fcntl: a process's fcntl locks on a file go whenever it closes any descriptor of
   // it, as every append does.
@@ -480,11 +483,7 @@ bool inUseByAnother(const fs::path& path) {
   if (descriptor < 0) return false;
   const bool alone = markInUse(descriptor, false);
 #if defined(_WIN32)
-  // Let go at once: Windows drops a lock only some time after its handle is closed.
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(kInUseByte);
-  at.OffsetHigh = static_cast<DWORD>(kInUseByte >> 32);
-  if (alone) UnlockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), 0, 1, 0, &at);
+  if (alone) unlockByte(descriptor, kInUseByte);
 #endif
   closeFile(descriptor);
   return !alone;
@@ -508,6 +507,18 @@ FolderState makeFolder(const fs::path& folder) {
   }
 }
 
+std::optional<TemporaryName> temporaryName(std::string_view fileName) {
+  if (!fileName.ends_with(kTemporarySuffix)) return std::nullopt;
+  const std::string_view stem = fileName.substr(0, fileName.size() - kTemporarySuffix.size());
+  const std::size_t dot = stem.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  TemporaryName name{stem.substr(0, dot)};
+  const std::string_view digits = stem.substr(dot + 1);
+  const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), name.writer);
+  if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return name;
+}
+
 void removeStaleTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOurs) {
   std::error_code error;
   fs::directory_iterator entries(folder, error);
@@ -515,17 +526,11 @@ void removeStaleTemporaries(const fs::path& folder, const std::function<bool(std
   const unsigned long self = currentProcess();
   for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
     const std::string name = entries->path().filename().string();
-    if (!name.ends_with(kTemporarySuffix)) continue;
-    const std::string_view stem = std::string_view(name).substr(0, name.size() - kTemporarySuffix.size());
-    const std::size_t dot = stem.rfind('.');
-    if (dot == std::string_view::npos || !isOurs(stem.substr(0, dot))) continue;
-    unsigned long writer = 0;
-    const std::string_view digits = stem.substr(dot + 1);
-    const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), writer);
-    if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size()) continue;
+    const std::optional<TemporaryName> temporary = temporaryName(name);
+    if (!temporary || !isOurs(temporary->file)) continue;
     // This process writes nothing while it starts, so a file under its own number is a leftover
     // of an earlier process that had the same number.
-    if (writer != self && processIsRunning(writer)) continue;
+    if (temporary->writer != self && processIsRunning(temporary->writer)) continue;
     std::error_code ignored;
     if (entries->symlink_status(ignored).type() != fs::file_type::regular) continue;
     removeFile(entries->path());

@@ -6,16 +6,16 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace filestore {
 
 // How long a write waits out another program that holds its file for a moment (a scanner, an
-// indexer, a reader, refused on Windows as a sharing violation or access denied) before it
-// counts as failed. On POSIX nothing locks a file against us, so nothing is ever waited for.
-// During play the game's thread is held only briefly; the last chance before unloading waits
-// longer.
+// indexer, a reader, refused on Windows as a sharing violation or access denied; on both, another
+// HighWater writer taking its turn at the history) before it counts as failed. During play the
+// game's thread is held only briefly; the last chance before unloading waits longer.
 inline constexpr std::chrono::milliseconds kBriefWait{50};
 inline constexpr std::chrono::milliseconds kLastChanceWait{1000};
 
@@ -96,6 +96,14 @@ enum class FolderState { created, existing, absent, unknown };
 // later flushed inside survives a power cut too. When that fails, tells whether a folder is
 // there: `absent` when there is none (or a file in its place), `unknown` when looking failed.
 FolderState makeFolder(const std::filesystem::path& folder);
+
+// A temporary file's name taken apart: "<file>.<writer>.tmp", the file it stands beside and the
+// process that writes it. None for any other name.
+struct TemporaryName {
+  std::string_view file;
+  unsigned long writer = 0;
+};
+std::optional<TemporaryName> temporaryName(std::string_view fileName);
 
 // Removes the temporary files that writers now gone (a crash, a power cut) left in `folder`
 // beside a file whose name `isOurs` accepts. Those of a writer that is still running stay.

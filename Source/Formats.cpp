@@ -144,14 +144,6 @@ bool isHighWaterFileName(std::string_view fileName) {
          findModeByVarName(fileName.substr(0, fileName.size() - kValueFileExtension.size())) != nullptr;
 }
 
-bool isHighWaterOrTemporaryFileName(std::string_view fileName) {
-  if (isHighWaterFileName(fileName)) return true;
-  if (!fileName.ends_with(".tmp")) return false;
-  const std::string_view stem = fileName.substr(0, fileName.size() - 4);
-  const std::size_t dot = stem.rfind('.');
-  return dot != std::string_view::npos && isHighWaterFileName(stem.substr(0, dot));
-}
-
 fs::path dataFolderOf(const fs::path& hostDataPath) { return hostDataPath / "HighWater"; }
 
 fs::path modeFilePath(const fs::path& hostDataPath, std::string_view varName) {

@@ -58,8 +58,6 @@ std::string valueFileName(std::string_view varName);
 // Whether `fileName` names one of the files HighWater keeps in its folder: the history or a
 // mode's value file.
 bool isHighWaterFileName(std::string_view fileName);
-// The same, or the temporary file ("<name>.<process>.tmp") a writer puts beside one of them.
-bool isHighWaterOrTemporaryFileName(std::string_view fileName);
 
 // Where HighWater keeps its files below the host data path.
 std::filesystem::path dataFolderOf(const std::filesystem::path& hostDataPath);

@@ -473,9 +473,11 @@ std::string renderReport(const std::vector<HistoryRow>& rows, const std::vector<
 
 std::string reportTargetRefusal(const std::filesystem::path& target, const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
-  const std::u8string name = target.filename().u8string();
+  const std::u8string nameText = target.filename().u8string();
+  const std::string name(nameText.begin(), nameText.end());
   const std::string ours = "that is one of HighWater's own files";
-  if (isHighWaterOrTemporaryFileName(std::string(name.begin(), name.end()))) return ours;
+  const std::optional<filestore::TemporaryName> temporary = filestore::temporaryName(name);
+  if (isHighWaterFileName(name) || (temporary && isHighWaterFileName(temporary->file))) return ours;
   std::error_code error;
   if (!fs::exists(fs::symlink_status(target, error))) return "";
   for (const TrackedMode& mode : modesInRowOrder()) {
