@@ -30,6 +30,10 @@ const TrackedMode* modeByHistoryName(std::string_view name) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+bool suspicious(int32_t rating) { return rating < kLowestRating || rating > kHighestRating; }
+
+std::string boundsText() { return std::to_string(kLowestRating) + " to " + std::to_string(kHighestRating); }
+
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
@@ -296,19 +300,15 @@ void HistoryReader::readLine(std::string_view line, bool ended) {
 
   // The plug-in's own form first: commas, no quotes.
   std::string_view parts[4];
-  std::size_t fieldCount = splitFields(line, ',', parts, fields_);
-  for (const char separator : {';', '\t'}) {
-    if (fieldCount == 4) break;
-    std::string_view others[4];
-    if (splitFields(line, separator, others, fields_) == 4) {
-      fieldCount = splitFields(line, separator, parts, fields_);
-    }
-  }
-  if (first && fieldCount == 4 && parts[0] == "GameMode" && parts[1] == "PeakMMR" && parts[2] == "Rank" &&
+  const auto splitsInFour = [&](char separator) { return splitFields(line, separator, parts, fields_) == 4; };
+  const bool four = splitsInFour(',') || splitsInFour(';') || splitsInFour('\t');
+  if (first && four && parts[0] == "GameMode" && parts[1] == "PeakMMR" && parts[2] == "Rank" &&
       parts[3] == "DateAchieved") {
     return;
   }
-  if (fieldCount != 4) {
+  if (!four) {
+    // Counted as the plug-in writes its rows.
+    const std::size_t fieldCount = splitFields(line, ',', parts, fields_);
     skip(lineNumber_, !ended && fieldCount < 4 ? "the last row is torn off"
                                                : "expected 4 fields, found " + std::to_string(fieldCount));
     return;
@@ -328,9 +328,9 @@ void HistoryReader::readLine(std::string_view line, bool ended) {
   row.rank = parts[2];
   row.line = lineNumber_;
   row.text = line;
-  if (row.rating < kLowestRating || row.rating > kHighestRating) {
-    warn(lineNumber_, "rating " + std::to_string(row.rating) + " is outside " + std::to_string(kLowestRating) + " to " +
-                          std::to_string(kHighestRating) + "; kept, but suspicious");
+  if (suspicious(row.rating)) {
+    warn(lineNumber_,
+         "rating " + std::to_string(row.rating) + " is outside " + boundsText() + "; kept, but suspicious");
   }
   DateReading date;
   if (!parts[3].empty()) {
@@ -423,7 +423,6 @@ History readHistory(std::string_view text, const Warn& warn) {
   HistoryReader reader([&](const HistoryRow& row) { history.keep(row); }, warn);
   reader.feed(text);
   reader.finish();
-  history.linesSkipped = reader.linesSkipped();
   return history;
 }
 
@@ -462,14 +461,6 @@ std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const st
   readValueFiles(folder, modes);
   return modes;
 }
-
-namespace {
-
-bool suspicious(int32_t rating) { return rating < kLowestRating || rating > kHighestRating; }
-
-std::string boundsText() { return std::to_string(kLowestRating) + " to " + std::to_string(kHighestRating); }
-
-}  // namespace
 
 std::string summaryNote(const ModeSummary& mode) {
   if (mode.stored == filestore::ReadOutcome::unreadable) return "value file cannot be read";

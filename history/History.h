@@ -131,7 +131,6 @@ HistoryReading readHistoryFile(const std::filesystem::path& path, const RowSink&
 struct History {
   std::deque<std::string> texts;
   std::vector<HistoryRow> rows;
-  int linesSkipped = 0;
 
   void keep(const HistoryRow& row);
 };
