@@ -344,9 +344,8 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> arguments = utf8Arguments(argc, argv);
   // A first word that is no command and no path, followed by more: a command mistyped.
-  const std::string_view commands[] = {"summary", "report", "restore"};
   if (arguments.size() >= 2 && !arguments[0].starts_with('-') &&
-      std::find(std::begin(commands), std::end(commands), arguments[0]) == std::end(commands) &&
+      app.get_subcommands([&](CLI::App* command) { return command->check_name(arguments[0]); }).empty() &&
       !fs::exists(fs::u8path(arguments[0]))) {
     std::cerr << "highwater-history: no command " << terminalText(arguments[0])
               << "; the commands are summary, report and restore (see highwater-history --help)\n";
