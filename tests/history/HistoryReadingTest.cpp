@@ -122,15 +122,6 @@ std::string season() {
   return text;
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    lines.push_back(text.substr(at, end - at));
-  }
-  return lines;
-}
-
 std::vector<std::string> fieldsOf(const std::string& line) {
   std::vector<std::string> fields(1);
   for (char c : line) {
@@ -148,7 +139,7 @@ std::string resaved(const std::string& text, const std::string& separator,
                     const std::function<std::string(std::size_t column, const std::string&)>& field,
                     const std::string& end = "\r\n") {
   std::string out;
-  for (const std::string& line : splitLines(text)) {
+  for (const std::string& line : crLfLines(text)) {
     const std::vector<std::string> fields = fieldsOf(line);
     for (std::size_t column = 0; column < fields.size(); ++column) {
       out += (column == 0 ? "" : separator) + field(column, fields[column]);

@@ -96,15 +96,6 @@ std::vector<std::string> historyRows(const fs::path& path, const std::string& co
   return rows;
 }
 
-std::vector<fs::path> temporaryFiles(const fs::path& folder) {
-  std::vector<fs::path> found;
-  std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-    if (entry->path().extension() == ".tmp") found.push_back(entry->path());
-  }
-  return found;
-}
-
 // Every file in `folder` by name, with its content; dates masked, so that runs on either side
 // of midnight compare equal.
 std::map<std::string, std::string> snapshot(const fs::path& folder) {

@@ -363,16 +363,6 @@ struct Promises {
   std::map<std::string, std::set<std::string>> written;  // every content each value file had
 };
 
-std::vector<std::string> crLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    lines.push_back(text.substr(at, end - at));
-  }
-  if (at < text.size()) lines.push_back(text.substr(at));
-  return lines;
-}
-
 bool isValueFile(const std::string& name) { return name.ends_with(".txt"); }
 
 Promises promisesAt(const std::vector<Effect>& effects, std::size_t point) {
@@ -488,9 +478,7 @@ class PowerCut : public ::testing::Test {
       if (std::find(lines.begin(), lines.end(), line) == lines.end())
         problems.push_back("recovery lost the line " + line);
     }
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      if (entry.path().extension() == ".tmp") problems.push_back("left behind: " + entry.path().filename().string());
-    }
+    for (const fs::path& left : temporaryFiles(folder)) problems.push_back("left behind: " + left.filename().string());
     return problems;
   }
 

@@ -98,22 +98,21 @@ TEST(WindowsModule, TwoHostsAppendToOneHistoryAndEveryRowIsWhole) {
 
   const std::string history = readBytes(data / "HighWater" / "HighWater.csv");
   ASSERT_TRUE(history.starts_with("GameMode,PeakMMR,Rank,DateAchieved\r\n"));
+  EXPECT_TRUE(history.ends_with("\r\n")) << "the history ends with a whole line";
   std::map<std::string, int> last;
   int rows = 0;
   const std::regex row("(Duel|Doubles),([0-9]+),Champion I Div 1,[0-9]{2}/[0-9]{2}/[0-9]{4}");
-  std::size_t at = history.find("\r\n") + 2;
-  for (std::size_t end; (end = history.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    const std::string line = history.substr(at, end - at);
+  const std::vector<std::string> lines = crLfLines(history);
+  for (auto line = lines.begin() + 1; line != lines.end(); ++line) {
     std::smatch fields;
-    if (!std::regex_match(line, fields, row)) {
-      ADD_FAILURE() << "not a whole row: \"" << line << '"';
+    if (!std::regex_match(*line, fields, row)) {
+      ADD_FAILURE() << "not a whole row: \"" << *line << '"';
       continue;
     }
     EXPECT_EQ(std::stoi(fields[2]), last[fields[1]] + 1) << "the next row of " << fields[1];
     last[fields[1]] = std::stoi(fields[2]);
     ++rows;
   }
-  EXPECT_EQ(at, history.size()) << "the history ends with a whole line";
   EXPECT_EQ(rows, 2 * kPeaks);
 }
 
