@@ -14,13 +14,19 @@ int daysInMonth(int year, int month) {
   return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
 }
 
-const TrackedMode* modeByHistoryName(std::string_view name) {
-  // The names as views, measured once: every row looks its mode up, so the cheap tests go first.
+// The modes' history names in row order, as views measured once: every row looks its mode up.
+const std::array<std::string_view, kModeCount>& historyNames() {
   static const auto names = [] {
     std::array<std::string_view, kModeCount> views;
     for (std::size_t i = 0; i < kModeCount; ++i) views[i] = modesInRowOrder()[i].historyName;
     return views;
   }();
+  return names;
+}
+
+const TrackedMode* modeByHistoryName(std::string_view name) {
+  // The cheap tests first.
+  const auto& names = historyNames();
   if (name.empty()) return nullptr;
   for (std::size_t i = 0; i < kModeCount; ++i) {
     if (name.size() == names[i].size() && name[0] == names[i][0] && name == names[i]) return &modesInRowOrder()[i];
@@ -29,6 +35,8 @@ const TrackedMode* modeByHistoryName(std::string_view name) {
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool suspicious(int32_t rating) { return rating < kLowestRating || rating > kHighestRating; }
 
@@ -127,9 +135,8 @@ std::string Date::text() const {
 
 namespace {
 
-std::optional<Date> calendarDay(int year, int month, int day) {
-  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return std::nullopt;
-  return Date{year, month, day};
+bool isCalendarDay(int year, int month, int day) {
+  return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
 }
 
 // The number `text` holds when it is `least` to `most` digits and nothing else.
@@ -137,17 +144,77 @@ std::optional<int> digitsNumber(std::string_view text, std::size_t least, std::s
   if (text.size() < least || text.size() > most) return std::nullopt;
   int value = 0;
   for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (!isDigit(c)) return std::nullopt;
     value = value * 10 + (c - '0');
   }
   return value;
 }
 
+// The date of "one/two/year", day first or month first as far as the numbers tell.
+DateReading readDayMonth(int one, int two, int year) {
+  DateReading reading;
+  const bool dayFirst = isCalendarDay(year, two, one);
+  const bool monthFirst = isCalendarDay(year, one, two);
+  if (dayFirst && monthFirst && one != two) {
+    reading.kind = DateReading::Kind::ambiguous;
+    reading.dayFirst = Date{year, two, one};
+    reading.monthFirst = Date{year, one, two};
+  } else if (dayFirst || monthFirst) {
+    reading.kind = DateReading::Kind::certain;
+    reading.dayFirst = dayFirst ? Date{year, two, one} : Date{year, one, two};
+    if (!(dayFirst && monthFirst)) {
+      reading.order = dayFirst ? DateReading::Order::dayFirst : DateReading::Order::monthFirst;
+    }
+  }
+  return reading;
+}
+
+// Reads a row written exactly as the plug-in writes it, "Mode,rating,rank,dd/mm/yyyy": a known
+// mode, a rating of one to nine digits, a rank with no comma, no blank at either end and no quote
+// first, and nothing after the date. Every row of a long history comes here, so it is one pass
+// with no copy; a line in any other form is left to the general reading, which reads this form
+// the same way.
+bool readOwnRow(std::string_view line, HistoryRow& row, DateReading& date, std::string_view& dateText) {
+  const auto& names = historyNames();
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < kModeCount; ++i) {
+    const std::string_view name = names[i];
+    if (line.size() > name.size() && line[name.size()] == ',' && line[0] == name[0] && line.starts_with(name)) {
+      row.mode = &modesInRowOrder()[i];
+      at = name.size() + 1;
+      break;
+    }
+  }
+  if (row.mode == nullptr) return false;
+  const std::size_t ratingStart = at;
+  int32_t rating = 0;
+  while (at < line.size() && isDigit(line[at]) && at - ratingStart < 9) rating = rating * 10 + (line[at++] - '0');
+  if (at == ratingStart || at >= line.size() || line[at] != ',') return false;
+  const std::size_t rankStart = at + 1;
+  const std::size_t rankEnd = line.find(',', rankStart);
+  if (rankEnd == std::string_view::npos) return false;
+  const std::string_view rank = line.substr(rankStart, rankEnd - rankStart);
+  if (!rank.empty() && (isBlank(rank.front()) || rank.front() == '"' || isBlank(rank.back()))) return false;
+  const std::string_view day = line.substr(rankEnd + 1);
+  if (day.size() != 10 || day[2] != '/' || day[5] != '/') return false;
+  for (const std::size_t digit : {0, 1, 3, 4, 6, 7, 8, 9}) {
+    if (!isDigit(day[digit])) return false;
+  }
+  const auto number = [&](std::size_t from, std::size_t digits) {
+    int value = 0;
+    for (std::size_t i = from; i < from + digits; ++i) value = value * 10 + (day[i] - '0');
+    return value;
+  };
+  row.rating = rating;
+  row.rank = rank;
+  date = readDayMonth(number(0, 2), number(3, 2), number(6, 4));
+  dateText = day;
+  return true;
+}
+
 }  // namespace
 
 DateReading readDate(std::string_view text) {
-  using Kind = DateReading::Kind;
-  using Order = DateReading::Order;
   DateReading reading;
   if (text.size() >= 8 && text[4] == '-') {
     const std::size_t dash = text.find('-', 5);
@@ -156,34 +223,21 @@ DateReading readDate(std::string_view text) {
     const auto month = digitsNumber(text.substr(5, dash - 5), 1, 2);
     const auto day = digitsNumber(text.substr(dash + 1), 1, 2);
     if (!year || !month || !day) return reading;
-    if (const auto date = calendarDay(*year, *month, *day)) {
-      reading.kind = Kind::certain;
-      reading.dayFirst = *date;
+    if (isCalendarDay(*year, *month, *day)) {
+      reading.kind = DateReading::Kind::certain;
+      reading.dayFirst = Date{*year, *month, *day};
     }
     return reading;
   }
-  // The plug-in's own "dd/mm/yyyy" needs no search for its separators.
-  const bool plugInForm = text.size() == 10 && text[2] == '/' && text[5] == '/';
-  const std::size_t first = plugInForm ? 2 : text.find_first_of("/.");
+  const std::size_t first = text.find_first_of("/.");
   if (first == std::string_view::npos) return reading;
-  const std::size_t second = plugInForm ? 5 : text.find(text[first], first + 1);
+  const std::size_t second = text.find(text[first], first + 1);
   if (second == std::string_view::npos) return reading;
   const auto one = digitsNumber(text.substr(0, first), 1, 2);
   const auto two = digitsNumber(text.substr(first + 1, second - first - 1), 1, 2);
   const auto year = digitsNumber(text.substr(second + 1), 4, 4);
   if (!one || !two || !year) return reading;
-  const auto dayFirst = calendarDay(*year, *two, *one);
-  const auto monthFirst = calendarDay(*year, *one, *two);
-  if (dayFirst && monthFirst && *one != *two) {
-    reading.kind = Kind::ambiguous;
-    reading.dayFirst = *dayFirst;
-    reading.monthFirst = *monthFirst;
-  } else if (dayFirst || monthFirst) {
-    reading.kind = Kind::certain;
-    reading.dayFirst = dayFirst ? *dayFirst : *monthFirst;
-    if (!(dayFirst && monthFirst)) reading.order = dayFirst ? Order::dayFirst : Order::monthFirst;
-  }
-  return reading;
+  return readDayMonth(*one, *two, *year);
 }
 
 void HistoryReader::feed(std::string_view piece) {
@@ -298,49 +352,57 @@ void HistoryReader::readLine(std::string_view line, bool ended) {
   const bool first = !seenContent_;
   seenContent_ = true;
 
-  // The plug-in's own form first: commas, no quotes.
-  std::string_view parts[4];
-  const auto splitsInFour = [&](char separator) { return splitFields(line, separator, parts, fields_) == 4; };
-  const bool four = splitsInFour(',') || splitsInFour(';') || splitsInFour('\t');
-  if (first && four && parts[0] == "GameMode" && parts[1] == "PeakMMR" && parts[2] == "Rank" &&
-      parts[3] == "DateAchieved") {
-    return;
-  }
-  if (!four) {
-    // Counted as the plug-in writes its rows.
-    const std::size_t fieldCount = splitFields(line, ',', parts, fields_);
-    skip(lineNumber_, !ended && fieldCount < 4 ? "the last row is torn off"
-                                               : "expected 4 fields, found " + std::to_string(fieldCount));
-    return;
-  }
   HistoryRow row;
-  row.mode = modeByHistoryName(parts[0]);
-  if (row.mode == nullptr) {
-    skip(lineNumber_, "unknown mode " + quoted(parts[0]));
-    return;
-  }
-  const std::string_view rating = parts[1];
-  const auto [stop, failure] = std::from_chars(rating.data(), rating.data() + rating.size(), row.rating);
-  if (rating.empty() || failure != std::errc() || stop != rating.data() + rating.size()) {
-    skip(lineNumber_, "rating " + quoted(rating) + " is not a whole number");
-    return;
-  }
-  row.rank = parts[2];
+  DateReading date;
+  std::string_view dateText;
+  const bool ownForm = readOwnRow(line, row, date, dateText);
+  if (!ownForm && !readOtherRow(line, ended, first, row, dateText)) return;
   row.line = lineNumber_;
   row.text = line;
   if (suspicious(row.rating)) {
     warn(lineNumber_,
          "rating " + std::to_string(row.rating) + " is outside " + boundsText() + "; kept, but suspicious");
   }
-  DateReading date;
-  if (!parts[3].empty()) {
-    date = readDate(parts[3]);
+  if (!dateText.empty()) {
+    if (!ownForm) date = readDate(dateText);
     if (date.kind == DateReading::Kind::none) {
       warn(lineNumber_, !ended ? "the last row's date is torn off; kept without a date"
-                               : "date " + quoted(parts[3]) + " is no date; kept without a date");
+                               : "date " + quoted(dateText) + " is no date; kept without a date");
     }
   }
-  hand(row, date, parts[3]);
+  hand(row, date, dateText);
+}
+
+bool HistoryReader::readOtherRow(std::string_view line, bool ended, bool first, HistoryRow& row,
+                                 std::string_view& dateText) {
+  std::string_view parts[4];
+  const auto splitsInFour = [&](char separator) { return splitFields(line, separator, parts, fields_) == 4; };
+  const bool four = splitsInFour(',') || splitsInFour(';') || splitsInFour('\t');
+  if (first && four && parts[0] == "GameMode" && parts[1] == "PeakMMR" && parts[2] == "Rank" &&
+      parts[3] == "DateAchieved") {
+    return false;
+  }
+  if (!four) {
+    // Counted as the plug-in writes its rows.
+    const std::size_t fieldCount = splitFields(line, ',', parts, fields_);
+    skip(lineNumber_, !ended && fieldCount < 4 ? "the last row is torn off"
+                                               : "expected 4 fields, found " + std::to_string(fieldCount));
+    return false;
+  }
+  row.mode = modeByHistoryName(parts[0]);
+  if (row.mode == nullptr) {
+    skip(lineNumber_, "unknown mode " + quoted(parts[0]));
+    return false;
+  }
+  const std::string_view rating = parts[1];
+  const auto [stop, failure] = std::from_chars(rating.data(), rating.data() + rating.size(), row.rating);
+  if (rating.empty() || failure != std::errc() || stop != rating.data() + rating.size()) {
+    skip(lineNumber_, "rating " + quoted(rating) + " is not a whole number");
+    return false;
+  }
+  row.rank = parts[2];
+  dateText = parts[3];
+  return true;
 }
 
 void HistoryReader::hand(const HistoryRow& row, const DateReading& date, std::string_view dateText) {

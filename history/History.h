@@ -93,6 +93,8 @@ class HistoryReader {
 
   void feedText(std::string_view text);
   void readLine(std::string_view line, bool ended);
+  // Reads a line in any form taken; false, with a warning, for one that is no row, or the header.
+  bool readOtherRow(std::string_view line, bool ended, bool first, HistoryRow& row, std::string_view& dateText);
   void warn(int line, std::string why);
   Waiting& nextWaiting();
   void skip(int line, std::string why);

@@ -1,6 +1,7 @@
 // The history read as people and spreadsheets leave it, and what the summary makes of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -103,6 +104,49 @@ TEST(HistoryReading, TakesWhatPeopleAndSpreadsheetsLeave) {
     EXPECT_EQ(reading.rows, c.rows) << c.what;
     EXPECT_EQ(reading.warnings, c.warnings) << c.what;
   }
+}
+
+// Rows in the plug-in's own form are read on a path of their own; rows at the edges of that form
+// must read exactly as the same rows with another separator, which take the general path.
+TEST(HistoryReading, RowsNearThePlugInsOwnFormReadAsAnyOtherRow) {
+  const char* const lines[] = {
+      "Duel,812,Gold I Div 2,15/03/2021",
+      "Duel,812, Gold I Div 2 ,15/03/2021",
+      "Duel,812,,15/03/2021",
+      "Duel,0812,x,15/03/2021",
+      "Duel,123456789,x,15/03/2021",
+      "Duel,1234567890,x,15/03/2021",
+      "Duel,-5,x,15/03/2021",
+      "Duel,8a,x,15/03/2021",
+      "Duel ,812,x,15/03/2021",
+      "Duelx,812,x,15/03/2021",
+      "Duel,812,\"x\",15/03/2021",
+      "Duel,812,x\"y,15/03/2021",
+      "Duel,812,x,15/03/2021 ",
+      "Duel,812,x,15/03/2021,",
+      "Duel,812,x,31/02/2026",
+      "Duel,812,x,29/02/2024",
+      "Duel,812,x,15/13/2021",
+      "Duel,812,x,15/03/20a1",
+      "Duel,812,x,1/3/2021",
+      "Duel,812,x,2021-03-15",
+      "Doubles,900,x,05/03/2021",
+      "Doubles,901,x,12/13/2021",
+      "Doubles,902,x,06/07/2021",
+      "Doubles,903,x,13/12/2021",
+      "Duel,812,x,15.03.2021",
+      "Duel,812,x,15x03x2021",
+      "Hoops,1550,Grand Champion,07/07/2021",
+  };
+  std::string own = std::string(expected::kHistoryHeader) + "\r\n";
+  for (const char* line : lines) own += std::string(line) + "\r\n";
+  std::string other = own;
+  std::replace(other.begin(), other.end(), ',', ';');
+  const Reading ownReading = read(own);
+  const Reading otherReading = read(other);
+  EXPECT_EQ(ownReading.rows, otherReading.rows);
+  EXPECT_EQ(ownReading.warnings, otherReading.warnings);
+  EXPECT_EQ(ownReading.rows.size(), 25u);
 }
 
 // --- what spreadsheets make of a season -----------------------------------------------------------
