@@ -12,6 +12,7 @@
 #include "HighWater.h"
 
 #include "FileStore.h"
+#include "Utf8.h"
 #include "Version.h"
 
 namespace fs = std::filesystem;
@@ -21,12 +22,6 @@ using CorvanMod::Plugin::CorvanModPlugin;
 // Files
 
 namespace {
-
-// Paths reach the log as UTF-8, whatever the platform's own path encoding.
-std::string pathText(const fs::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 // The history's first line as the header check sees it, read only as far as its first line end.
 filestore::ReadOutcome readHistoryHead(const fs::path& path, std::string& head) {

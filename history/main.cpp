@@ -10,19 +10,11 @@
 #include <vector>
 
 #include "History.h"
+#include "ProgramStart.h"
 #include "Report.h"
 #include "Version.h"
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// After windows.h, which it builds on.
-#include <fcntl.h>
-#include <io.h>
-#include <shellapi.h>
-#else
+#if !defined(_WIN32)
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,11 +27,6 @@ namespace {
 
 // How many unusable lines are named one by one before the rest are only counted.
 constexpr int kWarningsShown = 20;
-
-std::string pathText(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 // A path as the terminal shows it: whatever its bytes, nothing in it acts on the terminal.
 std::string shownPath(const fs::path& path) { return terminalText(pathText(path)); }
@@ -278,29 +265,10 @@ std::string inCommandLineOrder(const CLI::Error& error) {
   return ordered;
 }
 
-// The arguments as UTF-8, whatever the system's code page: a folder of any name can be given.
-std::vector<std::string> utf8Arguments(int argc, char** argv) {
-  std::vector<std::string> arguments;
-#if defined(_WIN32)
-  (void)argc;
-  (void)argv;
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  for (int i = 1; i < count; ++i) arguments.push_back(pathText(fs::path(wide[i])));
-  LocalFree(wide);
-#else
-  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-#endif
-  return arguments;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-#if defined(_WIN32)
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-#endif
+  useBinaryStandardStreams();
   CLI::App app{
       "The HighWater peak history at a glance.\n"
       "FOLDER is the host data path or its HighWater folder. Given only a FOLDER, the report is\n"
@@ -342,7 +310,8 @@ int main(int argc, char** argv) {
   restore->add_flag("--dry-run", dryRun, "say what would change, and change nothing");
   app.require_subcommand(0, 1);
 
-  std::vector<std::string> arguments = utf8Arguments(argc, argv);
+  std::vector<std::string> arguments = commandLineWords(argc, argv);
+  arguments.erase(arguments.begin());
   // A first word that is no command and no path, followed by more: a command mistyped.
   if (arguments.size() >= 2 && !arguments[0].starts_with('-') &&
       app.get_subcommands([&](CLI::App* command) { return command->check_name(arguments[0]); }).empty() &&

@@ -11,11 +11,6 @@ std::string floatText(float value) {
   return std::string(buffer, result.ptr);
 }
 
-std::string pathText(const std::filesystem::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 // ---------------------------------------------------------------------------------------------
 
 HostVariable::HostVariable(HostRuntime& host, std::string name, std::string defaultText, std::string description,

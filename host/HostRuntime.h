@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Utf8.h"
 #include "corvanmod/wrappers.h"
 
 class HostRuntime;
@@ -118,5 +119,3 @@ class HostRuntime final : public MMRHost {
 
 // Shortest text that reads back as the same float.
 std::string floatText(float value);
-// A path as UTF-8 text, whatever the platform's own path encoding.
-std::string pathText(const std::filesystem::path& path);

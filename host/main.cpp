@@ -1,24 +1,20 @@
 // corvanhost: loads a plug-in module and replays a game session from a script.
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "HostRuntime.h"
 #include "ModuleLoader.h"
+#include "ProgramStart.h"
 #include "Session.h"
 #if defined(CORVANHOST_WINDOW)
 #include "Window.h"
-#endif
-
-#if defined(_WIN32)
-#include <windows.h>
-// windows.h first
-#include <fcntl.h>
-#include <io.h>
-#include <shellapi.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -62,54 +58,39 @@ fs::path defaultModule() {
 #endif
 }
 
-// The command line as UTF-8 words, whatever the platform's own encoding of it.
-std::vector<std::string> commandLine(int argc, char** argv) {
-#if defined(_WIN32)
-  (void)argc;
-  (void)argv;
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> words;
-  for (int i = 0; i < count; ++i) {
-    std::u8string word = fs::path(wide[i]).u8string();
-    words.emplace_back(word.begin(), word.end());
-  }
-  LocalFree(wide);
-  return words;
-#else
-  return std::vector<std::string>(argv, argv + argc);
-#endif
-}
+// The usage line first, as the README shows it, then CLI11's list of the options.
+class UsageLine : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override { return kUsage; }
+};
 
-Options parseOptions(const std::vector<std::string>& words) {
+// The options of `words` (the program's name first). Throws UsageError for options it cannot
+// take; --help prints the usage and ends the program.
+Options parseOptions(std::vector<std::string> words) {
   Options options;
-  const std::size_t count = words.size();
-  for (std::size_t i = 1; i < count; ++i) {
-    const std::string& word = words[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= count) throw UsageError(word + " needs a value");
-      return words[++i];
-    };
-    if (word == "--module") {
-      options.module = fs::u8path(value());
-    } else if (word == "--data") {
-      options.data = fs::u8path(value());
-    } else if (word == "--log") {
-      options.log = fs::u8path(value());
-    } else if (word == "--gui") {
-      options.gui = true;
-    } else if (word == "--screenshot") {
-      options.screenshot = fs::u8path(value());
-    } else if (word == "--help" || word == "-h") {
-      std::cout << kUsage;
-      std::exit(0);
-    } else if (word.size() > 1 && word[0] == '-' && word != "-") {
-      throw UsageError("unknown option " + word);
-    } else if (!options.script.empty()) {
-      throw UsageError("only one script can be given");
-    } else {
-      options.script = word;
-    }
+  CLI::App app{"Loads a plug-in module and replays a game session from a script."};
+  app.name("corvanhost");
+  app.formatter(std::make_shared<UsageLine>());
+  const auto path = [](fs::path& into) { return [&into](const std::string& text) { into = fs::u8path(text); }; };
+  app.add_option_function<std::string>("--module", path(options.module), "the plug-in module")->type_name("PATH");
+  app.add_option_function<std::string>("--data", path(options.data), "the host data path")->type_name("DIR");
+  app.add_option_function<std::string>("--log", path(options.log), "also write the plug-in's log lines to FILE")
+      ->type_name("FILE");
+  app.add_flag("--gui", options.gui, "after the script, show the settings panel in a window");
+  app.add_option_function<std::string>("--screenshot", path(options.screenshot),
+                                       "after the script, save that window once as a PNG")
+      ->type_name("PNG");
+  app.add_option("SCRIPT", options.script, "the session to replay; - for standard input");
+  words.erase(words.begin());
+  // CLI11 takes the words last first, and uses them up.
+  std::reverse(words.begin(), words.end());
+  try {
+    app.parse(words);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    std::exit(0);
+  } catch (const CLI::ParseError& error) {
+    throw UsageError(error.what());
   }
   if (options.module.empty()) options.module = defaultModule();
 #if !defined(CORVANHOST_WINDOW)
@@ -136,23 +117,34 @@ std::string readScript(const std::string& script) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-int run(int argc, char** argv) {
+// What the command line asks: the options and the script's commands, read before anything runs.
+struct Invocation {
   Options options;
   std::vector<Command> commands;
-  std::string scriptName;
+  std::string scriptName;  // as messages name it
+};
+
+// Reads the command line and the script; on a bad option or script line says why and returns
+// nothing.
+std::optional<Invocation> readInvocation(int argc, char** argv) {
+  Invocation invocation;
   try {
-    options = parseOptions(commandLine(argc, argv));
-    scriptName = options.script == "-" ? "<stdin>" : options.script;
-    if (!options.script.empty()) commands = parseScript(readScript(options.script));
+    invocation.options = parseOptions(commandLineWords(argc, argv));
+    const std::string& script = invocation.options.script;
+    invocation.scriptName = script == "-" ? "<stdin>" : script;
+    if (!script.empty()) invocation.commands = parseScript(readScript(script));
   } catch (const UsageError& error) {
     std::cerr << "corvanhost: " << error.what() << '\n' << kUsage;
-    return 2;
+    return std::nullopt;
   } catch (const ScriptError& error) {
-    std::cerr << scriptName << ':' << error.line << ": " << error.what() << '\n';
-    return 2;
+    std::cerr << invocation.scriptName << ':' << error.line << ": " << error.what() << '\n';
+    return std::nullopt;
   }
+  return invocation;
+}
 
-  HostRuntime host;
+// Gives the host its data path: the one asked for, or a new folder, named.
+void useDataPath(HostRuntime& host, Options& options) {
   if (options.data.empty()) {
     options.data = makeDataFolder();
     std::cerr << "corvanhost: data path " << pathText(options.data) << '\n';
@@ -161,6 +153,56 @@ int run(int argc, char** argv) {
   if (std::error_code error; !fs::is_directory(options.data, error)) {
     std::cerr << "corvanhost: warning: data path " << pathText(options.data) << " is not a folder\n";
   }
+}
+
+// Loads the module, or replays the script; the exit status when that ends the run.
+std::optional<int> replay(Session& session, const Invocation& invocation) {
+  try {
+    if (invocation.options.script.empty()) {
+      session.load();
+    } else {
+      session.run(invocation.commands);
+    }
+  } catch (const ScriptError& error) {
+    session.unload();
+    std::cout.flush();
+    std::cerr << invocation.scriptName << ':' << error.line << ": " << error.what() << '\n';
+    return 2;
+  } catch (const ModuleError& error) {
+    std::cout.flush();
+    std::cerr << "corvanhost: " << error.what() << '\n';
+    return 1;
+  }
+  return std::nullopt;
+}
+
+#if defined(CORVANHOST_WINDOW)
+// After the script, the window --gui or --screenshot asks for; the exit status when that fails.
+std::optional<int> showAfterScript(HostRuntime& host, Session& session, const Options& options) {
+  if (!options.gui && options.screenshot.empty()) return std::nullopt;
+  if (session.plugin() == nullptr || session.plugin()->settings() == nullptr) {
+    std::cerr << "corvanhost: the window shows a loaded plug-in's settings; the script ends with none loaded\n";
+    return 2;
+  }
+  WindowOptions window{options.gui, std::nullopt};
+  if (!options.screenshot.empty()) window.screenshot = options.screenshot;
+  try {
+    runWindow(host, *session.plugin()->settings(), window);
+  } catch (const std::runtime_error& error) {
+    session.unload();
+    std::cerr << "corvanhost: " << error.what() << '\n';
+    return 1;
+  }
+  return std::nullopt;
+}
+#endif
+
+int run(int argc, char** argv) {
+  std::optional<Invocation> invocation = readInvocation(argc, argv);
+  if (!invocation) return 2;
+  Options& options = invocation->options;
+  HostRuntime host;
+  useDataPath(host, options);
 
   std::ofstream logFile;
   if (!options.log.empty()) {
@@ -182,38 +224,9 @@ int run(int argc, char** argv) {
     runWindow(host, settings, WindowOptions{true, std::nullopt});
   };
 #endif
-  try {
-    if (options.script.empty()) {
-      session.load();
-    } else {
-      session.run(commands);
-    }
-  } catch (const ScriptError& error) {
-    session.unload();
-    std::cout.flush();
-    std::cerr << scriptName << ':' << error.line << ": " << error.what() << '\n';
-    return 2;
-  } catch (const ModuleError& error) {
-    std::cout.flush();
-    std::cerr << "corvanhost: " << error.what() << '\n';
-    return 1;
-  }
+  if (const std::optional<int> status = replay(session, *invocation)) return *status;
 #if defined(CORVANHOST_WINDOW)
-  if (options.gui || !options.screenshot.empty()) {
-    if (session.plugin() == nullptr || session.plugin()->settings() == nullptr) {
-      std::cerr << "corvanhost: the window shows a loaded plug-in's settings; the script ends with none loaded\n";
-      return 2;
-    }
-    WindowOptions window{options.gui, std::nullopt};
-    if (!options.screenshot.empty()) window.screenshot = options.screenshot;
-    try {
-      runWindow(host, *session.plugin()->settings(), window);
-    } catch (const std::runtime_error& error) {
-      session.unload();
-      std::cerr << "corvanhost: " << error.what() << '\n';
-      return 1;
-    }
-  }
+  if (const std::optional<int> status = showAfterScript(host, session, options)) return *status;
 #endif
   session.unload();
   std::cout.flush();
@@ -227,12 +240,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#if defined(_WIN32)
-  // The same bytes on every platform: lines end with LF, scripts may end theirs with CR LF.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  _setmode(_fileno(stdin), _O_BINARY);
-#endif
+  useBinaryStandardStreams();
   try {
     return run(argc, argv);
   } catch (const std::exception& error) {

@@ -9,6 +9,7 @@
 #include "Expected.h"
 #include "Process.h"
 #include "TestFiles.h"
+#include "Utf8.h"
 
 #if !defined(_WIN32)
 #include <stb/stb_image.h>
@@ -17,11 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string text(const fs::path& path) {
-  const std::u8string bytes = path.u8string();
-  return std::string(bytes.begin(), bytes.end());
-}
 
 ProcessResult history(const TempDir& scratch, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), HIGHWATER_HISTORY);
@@ -47,8 +43,8 @@ fs::path folderWithRows(const TempDir& scratch, const std::string& rows) {
 TEST(HistoryProgram, SummaryOfTheDataPathOrItsFolder) {
   TempDir scratch;
   const fs::path data = seasonIn(scratch);
-  const ProcessResult fromDataPath = history(scratch, {"summary", text(data)});
-  const ProcessResult fromFolder = history(scratch, {"summary", text(data / "HighWater")});
+  const ProcessResult fromDataPath = history(scratch, {"summary", pathText(data)});
+  const ProcessResult fromFolder = history(scratch, {"summary", pathText(data / "HighWater")});
   EXPECT_EQ(fromDataPath.exitCode, 0) << fromDataPath.err;
   EXPECT_EQ(fromFolder.out, fromDataPath.out);
   EXPECT_TRUE(fromDataPath.out.starts_with("Mode      Stored  Best in history  Date        Rank")) << fromDataPath.out;
@@ -69,9 +65,9 @@ TEST(HistoryProgram, TheReportIsOnePageThatFetchesNothing) {
                                                        "Hoops,2100,<script>alert(1)</script>,01/06/2026\r\n" +
                                                        "Hoops,2101,<b>bold</b>,\r\n");
   const fs::path page = scratch.path() / "page.html";
-  const ProcessResult run = history(scratch, {"report", text(data), "-o", text(page)});
+  const ProcessResult run = history(scratch, {"report", pathText(data), "-o", pathText(page)});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "Report written to " + text(page) + "\n");
+  EXPECT_EQ(run.out, "Report written to " + pathText(page) + "\n");
   const std::string html = readBytes(page);
   EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
   EXPECT_NE(html.find("<svg class=\"chart\""), std::string::npos);
@@ -89,11 +85,11 @@ TEST(HistoryProgram, TheReportIsOnePageThatFetchesNothing) {
   EXPECT_NE(html.find("<main>"), std::string::npos);
   EXPECT_NE(html.find("<title id=\"chart-title\">"), std::string::npos);
   EXPECT_NE(html.find("<desc id=\"chart-desc\">"), std::string::npos);
-  EXPECT_EQ(html.find(text(scratch.path())), std::string::npos) << "the folder's name, not its whole path";
+  EXPECT_EQ(html.find(pathText(scratch.path())), std::string::npos) << "the folder's name, not its whole path";
   EXPECT_NE(html.find("prefers-color-scheme: dark"), std::string::npos);
 
   // The default place is the folder named.
-  const ProcessResult byDefault = history(scratch, {"report", text(data)});
+  const ProcessResult byDefault = history(scratch, {"report", pathText(data)});
   EXPECT_EQ(byDefault.exitCode, 0) << byDefault.err;
   EXPECT_TRUE(fs::is_regular_file(data / "HighWater-report.html"));
 }
@@ -102,7 +98,7 @@ TEST(HistoryProgram, AReportWithoutRowsSaysSo) {
   TempDir scratch;
   fs::create_directories(scratch.path() / "data" / "HighWater");
   writeBytes(scratch.path() / "data" / "HighWater" / "HighWater.csv", expected::kHeaderLine);
-  const ProcessResult run = history(scratch, {"report", text(scratch.path() / "data")});
+  const ProcessResult run = history(scratch, {"report", pathText(scratch.path() / "data")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string html = readBytes(scratch.path() / "data" / "HighWater-report.html");
   EXPECT_NE(html.find("No peaks recorded yet"), std::string::npos);
@@ -121,7 +117,7 @@ TEST(HistoryProgram, RestoreRaisesWhatIsLowOrMissingAndNothingElse) {
   writeBytes(folder / "rumbleMMR.txt" / "inside", "kept");
   // doublesMMR.txt is missing
 
-  const ProcessResult dry = history(scratch, {"restore", text(folder), "--dry-run"});
+  const ProcessResult dry = history(scratch, {"restore", pathText(folder), "--dry-run"});
   EXPECT_EQ(dry.exitCode, 0) << dry.err;
   EXPECT_EQ(dry.out,
             "duelMMR.txt: 1100 -> 1202 (would restore; nothing written)\n"
@@ -131,7 +127,7 @@ TEST(HistoryProgram, RestoreRaisesWhatIsLowOrMissingAndNothingElse) {
   EXPECT_EQ(readBytes(folder / "duelMMR.txt"), "1100");
   EXPECT_FALSE(fs::exists(folder / "doublesMMR.txt"));
 
-  const ProcessResult run = history(scratch, {"restore", text(folder)});
+  const ProcessResult run = history(scratch, {"restore", pathText(folder)});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
             "duelMMR.txt: 1100 -> 1202\n"
@@ -143,7 +139,7 @@ TEST(HistoryProgram, RestoreRaisesWhatIsLowOrMissingAndNothingElse) {
   EXPECT_EQ(readBytes(folder / "standardMMR.txt"), "1500");
   EXPECT_EQ(readBytes(folder / "rumbleMMR.txt" / "inside"), "kept");
 
-  const ProcessResult again = history(scratch, {"restore", text(folder)});
+  const ProcessResult again = history(scratch, {"restore", pathText(folder)});
   EXPECT_EQ(again.out,
             "rumbleMMR.txt: cannot be read; left as it is\n"
             "Every value file holds at least the history's best; nothing to restore.\n"
@@ -154,12 +150,12 @@ TEST(HistoryProgram, AFolderAloneGivesTheSummaryAndTheReport) {
   TempDir scratch;
   const fs::path data = seasonIn(scratch);
   // Output to a file: no one is there to look, so nothing is opened.
-  const ProcessResult run = history(scratch, {text(data)});
+  const ProcessResult run = history(scratch, {pathText(data)});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(run.out.starts_with("Mode ")) << run.out;
-  EXPECT_TRUE(run.out.ends_with("Report written to " + text(data / "HighWater-report.html") + "\n")) << run.out;
+  EXPECT_TRUE(run.out.ends_with("Report written to " + pathText(data / "HighWater-report.html") + "\n")) << run.out;
   EXPECT_TRUE(fs::is_regular_file(data / "HighWater-report.html"));
-  EXPECT_EQ(history(scratch, {"--no-open", text(data)}).exitCode, 0);
+  EXPECT_EQ(history(scratch, {"--no-open", pathText(data)}).exitCode, 0);
 }
 
 TEST(HistoryProgram, WhatItCannotUseIsAClearErrorWithTwo) {
@@ -171,19 +167,19 @@ TEST(HistoryProgram, WhatItCannotUseIsAClearErrorWithTwo) {
     std::string message;
   };
   const Case cases[] = {
-      {{"summary", text(scratch.path() / "missing")},
-       "highwater-history: no folder " + text(scratch.path() / "missing")},
-      {{"restore", text(scratch.path() / "empty")},
-       "highwater-history: " + text(scratch.path() / "empty") + " holds none of HighWater's files"},
-      {{"summary", text(scratch.path() / "HighWater.csv")},
-       "highwater-history: " + text(scratch.path() / "HighWater.csv") + " is a file, not a folder"},
+      {{"summary", pathText(scratch.path() / "missing")},
+       "highwater-history: no folder " + pathText(scratch.path() / "missing")},
+      {{"restore", pathText(scratch.path() / "empty")},
+       "highwater-history: " + pathText(scratch.path() / "empty") + " holds none of HighWater's files"},
+      {{"summary", pathText(scratch.path() / "HighWater.csv")},
+       "highwater-history: " + pathText(scratch.path() / "HighWater.csv") + " is a file, not a folder"},
       {{"summary"}, "highwater-history: FOLDER is required"},
-      {{"sumary", text(scratch.path() / "empty")},
+      {{"sumary", pathText(scratch.path() / "empty")},
        "highwater-history: no command sumary; the commands are summary, report and restore"},
       {{"chart", "x", "y"}, "highwater-history: no command chart"},
-      {{"summary", text(scratch.path() / "empty"), "x", "y"},
+      {{"summary", pathText(scratch.path() / "empty"), "x", "y"},
        "highwater-history: The following arguments were not expected: x y"},
-      {{"summary", "--colour", text(scratch.path())}, "highwater-history: "},
+      {{"summary", "--colour", pathText(scratch.path())}, "highwater-history: "},
       {{}, "Usage: highwater-history summary FOLDER\n       highwater-history report FOLDER [-o FILE]\n"},
   };
   for (const Case& c : cases) {
@@ -207,11 +203,12 @@ TEST(HistoryProgram, LinesItCouldNotUseAreCountedInEveryCommand) {
   writeBytes(folder / "doublesMMR.txt", "1100");
   const std::string note =
       "HighWater.csv: 0 rows used; 2 lines could not be used, so the peaks in them could not be weighed.\n";
-  const ProcessResult summary = history(scratch, {"summary", text(folder)});
+  const ProcessResult summary = history(scratch, {"summary", pathText(folder)});
   EXPECT_TRUE(summary.out.ends_with(note)) << summary.out;
-  const ProcessResult restore = history(scratch, {"restore", text(folder)});
+  const ProcessResult restore = history(scratch, {"restore", pathText(folder)});
   EXPECT_EQ(restore.out, "Every value file holds at least the best of the rows used.\n" + note);
-  const ProcessResult report = history(scratch, {"report", text(folder), "-o", text(scratch.path() / "r.html")});
+  const ProcessResult report =
+      history(scratch, {"report", pathText(folder), "-o", pathText(scratch.path() / "r.html")});
   const std::string page = readBytes(scratch.path() / "r.html");
   EXPECT_EQ(page.find("No peaks recorded yet"), std::string::npos);
   EXPECT_NE(page.find("No row of the history could be used"), std::string::npos);
@@ -224,13 +221,13 @@ TEST(HistoryProgram, ImpossibleRatingsAreFlaggedAndNeverRestoredBelowZero) {
                                          "Doubles,-5,Bronze I Div 1,14/12/2026\r\n"
                                          "Duel,2147483647,Bronze I Div 1,14/12/2026\r\n");
   writeBytes(folder / "duelMMR.txt", "2147483647");
-  const ProcessResult summary = history(scratch, {"summary", text(folder)});
+  const ProcessResult summary = history(scratch, {"summary", pathText(folder)});
   EXPECT_NE(summary.out.find("Doubles   missing     -5   "), std::string::npos) << summary.out;
   EXPECT_NE(summary.out.find("value file missing; best outside 0 to 10000: suspicious"), std::string::npos);
   EXPECT_NE(summary.out.find("best outside 0 to 10000: suspicious; stored value outside 0 to 10000: suspicious"),
             std::string::npos);
   EXPECT_NE(summary.err.find("line 2: rating -5 is outside 0 to 10000; kept, but suspicious"), std::string::npos);
-  const ProcessResult restore = history(scratch, {"restore", text(folder)});
+  const ProcessResult restore = history(scratch, {"restore", pathText(folder)});
   EXPECT_EQ(restore.exitCode, 0);
   EXPECT_FALSE(fs::exists(folder / "doublesMMR.txt"));
 }
@@ -257,9 +254,9 @@ TEST(HistoryProgram, TheReportNeverReplacesWhatItReads) {
     {folder, "that is no file a report can replace"},
   };
   for (const auto& [target, why] : refused) {
-    const ProcessResult run = ::history(scratch, {"report", text(data), "-o", text(target)});
-    EXPECT_EQ(run.exitCode, 1) << text(target);
-    EXPECT_TRUE(run.err.starts_with("highwater-history: will not write the report to " + text(target) + ": " + why))
+    const ProcessResult run = ::history(scratch, {"report", pathText(data), "-o", pathText(target)});
+    EXPECT_EQ(run.exitCode, 1) << pathText(target);
+    EXPECT_TRUE(run.err.starts_with("highwater-history: will not write the report to " + pathText(target) + ": " + why))
         << run.err;
   }
   EXPECT_EQ(readBytes(folder / "HighWater.csv"), history);
@@ -267,12 +264,13 @@ TEST(HistoryProgram, TheReportNeverReplacesWhatItReads) {
   EXPECT_EQ(readBytes(folder / "duelMMR.txt"), "877");
 
   // An earlier report is replaced; a bare file name lands in the working folder.
-  ASSERT_EQ(::history(scratch, {"report", text(data), "-o", text(scratch.path() / "r.html")}).exitCode, 0);
-  const ProcessResult again = ::history(scratch, {"report", text(data), "-o", text(scratch.path() / "r.html")});
+  ASSERT_EQ(::history(scratch, {"report", pathText(data), "-o", pathText(scratch.path() / "r.html")}).exitCode, 0);
+  const ProcessResult again = ::history(scratch, {"report", pathText(data), "-o", pathText(scratch.path() / "r.html")});
   EXPECT_EQ(again.exitCode, 0) << again.err;
 #if !defined(_WIN32)
   const ProcessResult bare = runProcess(
-      {"env", "-C", text(scratch.path()), HIGHWATER_HISTORY, "report", text(data), "-o", "bare.html"}, scratch.path());
+      {"env", "-C", pathText(scratch.path()), HIGHWATER_HISTORY, "report", pathText(data), "-o", "bare.html"},
+      scratch.path());
   EXPECT_EQ(bare.exitCode, 0) << bare.err;
   EXPECT_EQ(bare.out, "Report written to bare.html\n");
   EXPECT_TRUE(fs::is_regular_file(scratch.path() / "bare.html"));
@@ -288,7 +286,7 @@ TEST(HistoryProgram, HostileBytesReachTheTerminalAsText) {
                                                       "Gold \xc3\xa9t\xc3\xa9 Div 1,14/12/2026\r\n" +
                                                       "Tennis\x1b]0;pwned\x07,1,x,14/12/2026\r\n" +
                                                       "Hoops,9\x1b[1m,x,14/12/2026\r\n" + "Rumble,900,x,\x1b[31m\r\n");
-  const ProcessResult run = history(scratch, {"summary", text(folder)});
+  const ProcessResult run = history(scratch, {"summary", pathText(folder)});
   EXPECT_EQ(run.exitCode, 0);
   for (const std::string& output : {run.out, run.err}) {
     for (char c : output) {
@@ -325,12 +323,12 @@ TEST(HistoryProgram, AFolderThatCannotTakeTheReportSendsItToTheTemporaryFolder) 
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   }
   const ProcessResult run = runProcess({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
-                                        "TMPDIR=" + text(temporary), HIGHWATER_HISTORY, "report", text(data)},
+                                        "TMPDIR=" + pathText(temporary), HIGHWATER_HISTORY, "report", pathText(data)},
                                        scratch.path());
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err, "highwater-history: cannot write " + text(data / "HighWater-report.html") +
+  EXPECT_EQ(run.err, "highwater-history: cannot write " + pathText(data / "HighWater-report.html") +
                          ": Permission denied\nhighwater-history: wrote it to the temporary folder instead\n");
-  EXPECT_EQ(run.out, "Report written to " + text(temporary / "HighWater-report.html") + "\n");
+  EXPECT_EQ(run.out, "Report written to " + pathText(temporary / "HighWater-report.html") + "\n");
   EXPECT_TRUE(fs::is_regular_file(temporary / "HighWater-report.html"));
   for (const fs::path& folder : {data, data / "HighWater"}) fs::permissions(folder, fs::perms::owner_all);
 }
@@ -344,14 +342,14 @@ TEST(HistoryProgram, TheBrowserIsStartedOnItsOwnAndNeverWaitedFor) {
   const fs::path bin = scratch.path() / "bin";
   fs::create_directory(bin);
   const fs::path notes = scratch.path() / "opener.txt";
-  writeBytes(bin / "xdg-open", "#!/bin/sh\necho \"started $1\" >>\"" + text(notes) + "\"\nsleep 10\necho ended >>\"" +
-                                   text(notes) + "\"\n");
+  writeBytes(bin / "xdg-open", "#!/bin/sh\necho \"started $1\" >>\"" + pathText(notes) +
+                                   "\"\nsleep 10\necho ended >>\"" + pathText(notes) + "\"\n");
   fs::permissions(bin / "xdg-open", fs::perms::owner_all);
   for (const char* noOpen : {"0", "1"}) {
     fs::remove(notes);
     // `script` gives the program a terminal, as a person running it has.
-    const std::string command = "PATH=\"" + text(bin) + ":$PATH\" DISPLAY=:99 HIGHWATER_NO_OPEN=" + noOpen + " \"" +
-                                HIGHWATER_HISTORY + "\" \"" + text(data) + "\"";
+    const std::string command = "PATH=\"" + pathText(bin) + ":$PATH\" DISPLAY=:99 HIGHWATER_NO_OPEN=" + noOpen + " \"" +
+                                HIGHWATER_HISTORY + "\" \"" + pathText(data) + "\"";
     const ProcessResult run = runProcess({"script", "-qec", command, "/dev/null"}, scratch.path());
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     // The opener runs on its own, so it may not have started yet when the program has ended.
@@ -362,7 +360,7 @@ TEST(HistoryProgram, TheBrowserIsStartedOnItsOwnAndNeverWaitedFor) {
     if (std::string(noOpen) == "1") {
       EXPECT_EQ(opened, "") << "HIGHWATER_NO_OPEN=1 opens nothing";
     } else {
-      EXPECT_EQ(opened, "started " + text(data / "HighWater-report.html") + "\n") << "started, and not waited for";
+      EXPECT_EQ(opened, "started " + pathText(data / "HighWater-report.html") + "\n") << "started, and not waited for";
     }
   }
 }
@@ -372,7 +370,7 @@ TEST(HistoryProgram, AFolderNamedLikeACommandGetsAClearAnswer) {
   TempDir scratch;
   fs::create_directory(scratch.path() / "report");
   const ProcessResult run =
-      runProcess({"env", "-C", text(scratch.path()), HIGHWATER_HISTORY, "report"}, scratch.path());
+      runProcess({"env", "-C", pathText(scratch.path()), HIGHWATER_HISTORY, "report"}, scratch.path());
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err,
             "highwater-history: FOLDER is required\nhighwater-history: for the folder named report, write ./report\n"
@@ -382,8 +380,8 @@ TEST(HistoryProgram, AFolderNamedLikeACommandGetsAClearAnswer) {
 TEST(HistoryProgram, AnOutputThatCannotBeWrittenExitsWithOne) {
   TempDir scratch;
   const fs::path data = seasonIn(scratch);
-  const ProcessResult run =
-      runProcess({"sh", "-c", "exec \"$0\" summary \"$1\" >/dev/full", HIGHWATER_HISTORY, text(data)}, scratch.path());
+  const ProcessResult run = runProcess(
+      {"sh", "-c", "exec \"$0\" summary \"$1\" >/dev/full", HIGHWATER_HISTORY, pathText(data)}, scratch.path());
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "highwater-history: cannot write the output: No space left on device\n");
 }
@@ -405,7 +403,7 @@ TEST(HistoryProgram, TenThousandRowsMakeASmallChart) {
   }
   writeBytes(folder / "HighWater.csv", history);
   const fs::path page = scratch.path() / "page.html";
-  ASSERT_EQ(::history(scratch, {"report", text(folder), "-o", text(page)}).exitCode, 0);
+  ASSERT_EQ(::history(scratch, {"report", pathText(folder), "-o", pathText(page)}).exitCode, 0);
   const std::string html = readBytes(page);
   const std::size_t start = html.find("<svg class=\"chart\"");
   const std::string chart = html.substr(start, html.find("</svg>", start) - start);
@@ -419,13 +417,13 @@ TEST(HistoryProgram, TheReportRendersInABrowser) {
   TempDir scratch;
   const fs::path data = seasonIn(scratch);
   const fs::path page = scratch.path() / "report.html";
-  ASSERT_EQ(history(scratch, {"report", text(data), "-o", text(page)}).exitCode, 0);
+  ASSERT_EQ(history(scratch, {"report", pathText(data), "-o", pathText(page)}).exitCode, 0);
   const fs::path png = scratch.path() / "report.png";
   const ProcessResult browser =
       runProcess({"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                  "--user-data-dir=" + text(scratch.path() / "profile"), "--hide-scrollbars", "--window-size=1100,1000",
-                  "--screenshot=" + text(png), "file://" + text(page)},
+                  "--user-data-dir=" + pathText(scratch.path() / "profile"), "--hide-scrollbars",
+                  "--window-size=1100,1000", "--screenshot=" + pathText(png), "file://" + pathText(page)},
                  scratch.path());
   ASSERT_EQ(browser.exitCode, 0) << browser.err;
   int width = 0;
@@ -451,8 +449,8 @@ TEST(HistoryProgram, TheReportIsReadableByEveryone) {
   TempDir scratch;
   const fs::path data = seasonIn(scratch);
   const fs::path page = scratch.path() / "report.html";
-  ASSERT_EQ(history(scratch, {"report", text(data), "-o", text(page)}).exitCode, 0);
-  const ProcessResult check = runProcess({"node", REPORT_CHECK, text(page)}, scratch.path());
+  ASSERT_EQ(history(scratch, {"report", pathText(data), "-o", pathText(page)}).exitCode, 0);
+  const ProcessResult check = runProcess({"node", REPORT_CHECK, pathText(page)}, scratch.path());
   EXPECT_EQ(check.exitCode, 0) << check.out << check.err
                                << "(its npm packages come with scripts/test: npm ci --prefix tests/history/browser)";
   EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 4) << check.out;

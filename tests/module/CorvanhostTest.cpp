@@ -14,17 +14,13 @@
 
 #include "Process.h"
 #include "TestFiles.h"
+#include "Utf8.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using Arguments = std::vector<std::string>;
-
-std::string text(const fs::path& path) {
-  std::u8string bytes = path.u8string();
-  return std::string(bytes.begin(), bytes.end());
-}
 
 // Runs corvanhost with `arguments`, and `script` as its session file when there is one; with
 // `virtualDisplay`, under a display of its own so that it can open a window.
@@ -41,12 +37,12 @@ ProcessResult corvanhost(const TempDir& scratch, Arguments arguments, const std:
   command.insert(command.end(), arguments.begin(), arguments.end());
   if (!script.empty()) {
     writeBytes(scratch.path() / "session.txt", script);
-    command.push_back(text(scratch.path() / "session.txt"));
+    command.push_back(pathText(scratch.path() / "session.txt"));
   }
   return runProcess(command, scratch.path(), input);
 }
 
-Arguments data(const fs::path& path) { return {"--data", text(path)}; }
+Arguments data(const fs::path& path) { return {"--data", pathText(path)}; }
 
 Arguments operator+(Arguments a, const Arguments& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -84,7 +80,8 @@ TEST(Corvanhost, ReplaysASeasonAndRestoresItOnTheNextLoad) {
 TEST(Corvanhost, TheLogFileHoldsThePluginLinesOnly) {
   TempDir scratch;
   const fs::path log = scratch.path() / "plugin.log";
-  ProcessResult run = corvanhost(scratch, data(scratch.path()) + Arguments{"--log", text(log)}, "load\nshow duelMMR\n");
+  ProcessResult run =
+      corvanhost(scratch, data(scratch.path()) + Arguments{"--log", pathText(log)}, "load\nshow duelMMR\n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string lines = readBytes(log);
   EXPECT_TRUE(lines.starts_with("HighWater loaded!\nHighWater directory created!\n")) << lines;
@@ -135,7 +132,7 @@ TEST(Corvanhost, BadOptionsAreRefused) {
     EXPECT_EQ(run.exitCode, 2) << arguments[0];
     EXPECT_NE(run.err.find("usage: corvanhost"), std::string::npos) << run.err;
   }
-  ProcessResult missing = corvanhost(scratch, {text(scratch.path() / "none.session")});
+  ProcessResult missing = corvanhost(scratch, {pathText(scratch.path() / "none.session")});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.err.find("cannot read script"), std::string::npos) << missing.err;
 }
@@ -146,9 +143,9 @@ TEST(Corvanhost, AModuleItCannotLoadExitsWithOne) {
   for (const fs::path& module : {scratch.path() / "missing.so", scratch.path() / "text.so",
                                  fs::path(FIXTURE_NO_EXPORTS), fs::path(FIXTURE_REVISION_94), fs::path(FIXTURE_KIND_2),
                                  fs::path(FIXTURE_NO_HANDLE), fs::path(FIXTURE_EMPTY_HANDLE)}) {
-    ProcessResult run = corvanhost(scratch, data(scratch.path()) + Arguments{"--module", text(module)}, "load\n");
+    ProcessResult run = corvanhost(scratch, data(scratch.path()) + Arguments{"--module", pathText(module)}, "load\n");
     EXPECT_EQ(run.exitCode, 1) << module;
-    EXPECT_NE(run.err.find(text(module)), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(pathText(module)), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
   }
 }
@@ -173,7 +170,7 @@ TEST(Corvanhost, RunsAnyPlugInAndRefusesOneWhoseStartUpFails) {
   ProcessResult failing =
       corvanhost(scratch, data(scratch.path()) + Arguments{"--module", FIXTURE_THROWING_LOAD}, script);
   EXPECT_EQ(failing.exitCode, 1);
-  EXPECT_NE(failing.err.find(text(fs::path(FIXTURE_THROWING_LOAD)) + " refused: onLoad failed: Echo cannot start"),
+  EXPECT_NE(failing.err.find(pathText(fs::path(FIXTURE_THROWING_LOAD)) + " refused: onLoad failed: Echo cannot start"),
             std::string::npos)
       << failing.err;
 }
@@ -239,7 +236,7 @@ TEST(Corvanhost, DrivesTheSettingsPanel) {
 TEST(Corvanhost, TheScreenshotIsARealImageOfTheWindow) {
   TempDir scratch;
   const fs::path png = scratch.path() / "panel.png";
-  ProcessResult run = corvanhost(scratch, data(scratch.path()) + Arguments{"--screenshot", text(png)},
+  ProcessResult run = corvanhost(scratch, data(scratch.path()) + Arguments{"--screenshot", pathText(png)},
                                  "load\nset standardMMR 1500\n", true);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   int width = 0;
@@ -293,11 +290,11 @@ TEST(Corvanhost, TheWindowTakesAPersonsClicksAndKeys) {
   writeBytes(scratch.path() / "drive.sh", drive);
   const std::vector<std::string> environment = {
       "CORVANHOST=" + std::string(CORVANHOST),
-      "DATA=" + text(dataPath),
-      "SESSION=" + text(scratch.path() / "session.txt"),
-      "OUT=" + text(scratch.path() / "host-out.txt"),
-      "ERR=" + text(scratch.path() / "host-err.txt"),
-      "VALUE=" + text(valueFile),
+      "DATA=" + pathText(dataPath),
+      "SESSION=" + pathText(scratch.path() / "session.txt"),
+      "OUT=" + pathText(scratch.path() / "host-out.txt"),
+      "ERR=" + pathText(scratch.path() / "host-err.txt"),
+      "VALUE=" + pathText(valueFile),
       "CLOSE=" + std::string(CLOSE_WINDOW),
       "X=" + std::to_string(static_cast<int>(field.x)),
       "Y=" + std::to_string(static_cast<int>(field.y)),
@@ -307,7 +304,7 @@ TEST(Corvanhost, TheWindowTakesAPersonsClicksAndKeys) {
   Arguments command = {"env"};
   command.insert(command.end(), environment.begin(), environment.end());
   command.insert(command.end(),
-                 {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", text(scratch.path() / "drive.sh")});
+                 {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", pathText(scratch.path() / "drive.sh")});
   ProcessResult run = runProcess(command, scratch.path());
   EXPECT_EQ(run.exitCode, 0) << "closing the window ends the program cleanly\n"
                              << run.err << readBytes(scratch.path() / "host-err.txt");
@@ -336,13 +333,13 @@ TEST(Corvanhost, RestoreWaitsUntilTheGameIsClosed) {
   Arguments command = {"env",
                        "CORVANHOST=" + std::string(CORVANHOST),
                        "HISTORY=" + std::string(HIGHWATER_HISTORY),
-                       "DATA=" + text(dataPath),
-                       "SESSION=" + text(scratch.path() / "session.txt"),
-                       "OUT=" + text(scratch.path() / "host-out.txt"),
-                       "ERR=" + text(scratch.path() / "host-err.txt"),
-                       "RESTORE_OUT=" + text(scratch.path() / "restore-out.txt"),
-                       "RESTORE_ERR=" + text(scratch.path() / "restore-err.txt"),
-                       "RESTORE_CODE=" + text(scratch.path() / "restore-code.txt"),
+                       "DATA=" + pathText(dataPath),
+                       "SESSION=" + pathText(scratch.path() / "session.txt"),
+                       "OUT=" + pathText(scratch.path() / "host-out.txt"),
+                       "ERR=" + pathText(scratch.path() / "host-err.txt"),
+                       "RESTORE_OUT=" + pathText(scratch.path() / "restore-out.txt"),
+                       "RESTORE_ERR=" + pathText(scratch.path() / "restore-err.txt"),
+                       "RESTORE_CODE=" + pathText(scratch.path() / "restore-code.txt"),
                        "CLOSE=" + std::string(CLOSE_WINDOW),
                        "ASAN_OPTIONS=detect_leaks=0",
                        "xvfb-run",
@@ -350,7 +347,7 @@ TEST(Corvanhost, RestoreWaitsUntilTheGameIsClosed) {
                        "-s",
                        "-screen 0 1024x768x24",
                        "sh",
-                       text(scratch.path() / "drive.sh")};
+                       pathText(scratch.path() / "drive.sh")};
   const ProcessResult run = runProcess(command, scratch.path());
   ASSERT_EQ(run.exitCode, 0) << run.err << readBytes(scratch.path() / "host-err.txt");
   EXPECT_EQ(readBytes(scratch.path() / "restore-code.txt"), "1\n");
@@ -359,7 +356,7 @@ TEST(Corvanhost, RestoreWaitsUntilTheGameIsClosed) {
   EXPECT_EQ(readBytes(scratch.path() / "restore-out.txt"), "");
   EXPECT_EQ(readBytes(valueFile), "1100") << "nothing written while the game runs";
 
-  const ProcessResult closed = runProcess({HIGHWATER_HISTORY, "restore", text(dataPath)}, scratch.path());
+  const ProcessResult closed = runProcess({HIGHWATER_HISTORY, "restore", pathText(dataPath)}, scratch.path());
   EXPECT_EQ(closed.exitCode, 0) << closed.err;
   EXPECT_EQ(readBytes(valueFile), "1216");
 }
@@ -369,7 +366,7 @@ TEST(Corvanhost, TheExampleSessionsReplay) {
   for (const auto& entry : fs::directory_iterator(EXAMPLES_DIR)) {
     if (entry.path().extension() != ".session") continue;
     TempDir scratch;
-    ProcessResult run = corvanhost(scratch, data(scratch.path()) + Arguments{text(entry.path())});
+    ProcessResult run = corvanhost(scratch, data(scratch.path()) + Arguments{pathText(entry.path())});
     EXPECT_EQ(run.exitCode, 0) << entry.path() << run.err;
   }
 }

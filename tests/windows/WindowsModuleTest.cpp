@@ -10,6 +10,7 @@
 
 #include "Process.h"
 #include "TestFiles.h"
+#include "Utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -50,11 +51,8 @@ TEST(WindowsModule, CorvanhostTakesANonAsciiDataPath) {
   writeBytes(scratch.path() / "session.txt",
              "load\nonline on\nplaylist 13\nrank 13 20 0 30\nrating 13 1701.2\nevent matchend\nunload\nload\nshow "
              "standardMMR\n");
-  std::u8string data = dataPath.u8string();
-  std::u8string script = (scratch.path() / "session.txt").u8string();
-  ProcessResult run = runProcess(
-      {CORVANHOST, "--data", std::string(data.begin(), data.end()), std::string(script.begin(), script.end())},
-      scratch.path());
+  ProcessResult run =
+      runProcess({CORVANHOST, "--data", pathText(dataPath), pathText(scratch.path() / "session.txt")}, scratch.path());
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(run.out.ends_with("standardMMR=1701\n")) << run.out;
   EXPECT_EQ(readBytes(dataPath / L"HighWater" / L"standardMMR.txt"), "1701");
@@ -65,12 +63,9 @@ TEST(WindowsModule, TwoHostsAppendToOneHistoryAndEveryRowIsWhole) {
   TempDir scratch;
   const fs::path data = scratch.path() / "data";
   fs::create_directory(data);
-  auto path = [](const fs::path& file) {
-    const std::u8string text = file.u8string();
-    return std::string(text.begin(), text.end());
-  };
   writeBytes(scratch.path() / "first.txt", "load\nunload\n");
-  ASSERT_EQ(runProcess({CORVANHOST, "--data", path(data), path(scratch.path() / "first.txt")}, scratch.path()).exitCode,
+  ASSERT_EQ(runProcess({CORVANHOST, "--data", pathText(data), pathText(scratch.path() / "first.txt")}, scratch.path())
+                .exitCode,
             0);
 
   constexpr int kPeaks = 1500;
@@ -87,7 +82,7 @@ TEST(WindowsModule, TwoHostsAppendToOneHistoryAndEveryRowIsWhole) {
     fs::create_directory(own);
     writeBytes(own / "session.txt", script + "unload\n");
     running.emplace_back([&, which, own] {
-      results[which] = runProcess({CORVANHOST, "--data", path(data), path(own / "session.txt")}, own);
+      results[which] = runProcess({CORVANHOST, "--data", pathText(data), pathText(own / "session.txt")}, own);
     });
   }
   for (std::thread& host : running) host.join();
