@@ -90,9 +90,7 @@ void HighWater::onLoad() {
   console->log(kLoadedLine);
   game->HookEvent(kCountdownEvent, [this](std::string eventName) { onGameEvent(std::move(eventName)); });
   game->HookEvent(kMatchEndedEvent, [this](std::string eventName) { onGameEvent(std::move(eventName)); });
-  for (const TrackedMode* mode : modesInRegistrationOrder()) {
-    console->registerCvar(mode->varName, "0", mode->varDescription, true, true, 0.0f, true, 10000.0f, true);
-  }
+  registerModeVariables(*console);
   loadOrCreateFiles();
 }
 
@@ -101,7 +99,7 @@ void HighWater::onLoad() {
 void HighWater::onUnload() {
   for (const TrackedMode& mode : modesInRowOrder()) {
     if (const std::optional<float> value = pendingSaves_[rowIndex(mode)]) {
-      writeModeFile(mode.varName, *value, filestore::kLastChanceWait);
+      writeModeFile(mode, *value, filestore::kLastChanceWait);
     }
   }
   if (!pendingRows_.empty()) appendPendingRows(filestore::kLastChanceWait);
@@ -131,12 +129,12 @@ void HighWater::recordPeak(int32_t playlistId, float rating, SkillRank rank) {
   const float stored = console->getCvar(mode->varName).getFloatValue();
   // Written so that a rating or a stored value that is not a number is never a new peak.
   if (!(rating > stored)) {
-    if (const std::optional<float> value = pendingSaves_[rowIndex(*mode)]) saveModeFile(*value, mode->varName);
+    if (const std::optional<float> value = pendingSaves_[rowIndex(*mode)]) saveModeFile(*mode, *value);
     return;
   }
   console->getCvar(mode->varName).setValue(rating);
-  saveModeFile(rating, mode->varName);
-  appendHistoryRow(mode->historyName, rating, rank);
+  saveModeFile(*mode, rating);
+  appendHistoryRow(*mode, rating, rank);
 }
 
 bool HighWater::restoreUnreadPeak(const TrackedMode& mode) {
@@ -144,33 +142,39 @@ bool HighWater::restoreUnreadPeak(const TrackedMode& mode) {
   if (readModeFile(modeFilePath(game->GetCorvanModPath(), mode.varName), value) == filestore::ReadOutcome::unreadable) {
     return false;
   }
-  restorePeak(mode.varName, value);
+  restorePeak(mode, value);
   unreadModes_[rowIndex(mode)] = false;
   return true;
 }
 
-void HighWater::restorePeak(const std::string& name, int32_t value) {
+void HighWater::restorePeak(const TrackedMode& mode, int32_t value) {
   // Only a positive stored peak replaces what the variable holds.
-  if (value > 0) console->getCvar(name).setValue(static_cast<int>(value));
+  if (value > 0) console->getCvar(mode.varName).setValue(static_cast<int>(value));
 }
 
 void HighWater::saveModeFile(float value, std::string variableName) {
-  writeModeFile(variableName, value, filestore::kBriefWait);
+  if (const TrackedMode* mode = findModeByVarName(variableName)) saveModeFile(*mode, value);
 }
 
-void HighWater::writeModeFile(const std::string& variableName, float value, std::chrono::milliseconds lockWait) {
-  const bool saved = filestore::replaceFile(modeFilePath(game->GetCorvanModPath(), variableName),
+void HighWater::saveModeFile(const TrackedMode& mode, float value) {
+  writeModeFile(mode, value, filestore::kBriefWait);
+}
+
+void HighWater::writeModeFile(const TrackedMode& mode, float value, std::chrono::milliseconds lockWait) {
+  const bool saved = filestore::replaceFile(modeFilePath(game->GetCorvanModPath(), mode.varName),
                                             std::to_string(wholeRating(value)), lockWait);
-  if (!saved) console->log(kValueNotSaved + valueFileName(variableName));
-  if (const TrackedMode* mode = findModeByVarName(variableName)) {
-    // What was just written, or is still to be written, is the mode's stored peak from now on.
-    unreadModes_[rowIndex(*mode)] = false;
-    pendingSaves_[rowIndex(*mode)] = saved ? std::nullopt : std::optional<float>(value);
-  }
+  if (!saved) console->log(kValueNotSaved + valueFileName(mode.varName));
+  // What was just written, or is still to be written, is the mode's stored peak from now on.
+  unreadModes_[rowIndex(mode)] = false;
+  pendingSaves_[rowIndex(mode)] = saved ? std::nullopt : std::optional<float>(value);
 }
 
 void HighWater::appendHistoryRow(std::string mode, float rating, SkillRank rank) {
-  pendingRows_.push_back(formatHistoryRow(mode, rating, rank, formatHistoryDate(now())) + "\r\n");
+  if (const TrackedMode* found = findModeByHistoryName(mode)) appendHistoryRow(*found, rating, rank);
+}
+
+void HighWater::appendHistoryRow(const TrackedMode& mode, float rating, SkillRank rank) {
+  pendingRows_.push_back(formatHistoryRow(mode.historyName, rating, rank, formatHistoryDate(now())) + "\r\n");
   if (pendingRows_.size() > kMaxPendingRows) {
     std::string dropped = kRowDropped;
     dropped.append(pendingRows_.front(), 0, pendingRows_.front().size() - 2);
@@ -215,10 +219,10 @@ void HighWater::loadOrCreateFiles() {
 
 // Writes a value file that does not exist yet with the variable's current value.
 // The variable is fetched only once the file could be opened.
-void HighWater::createModeFile(const fs::path& hostDataPath, const std::string& name) {
-  filestore::Replacement file(modeFilePath(hostDataPath, name), filestore::Replacement::Placement::createOnly);
-  if (file.isOpen() && file.commit(std::to_string(console->getCvar(name).getIntValue()))) {
-    console->log(kCreatedFile + valueFileName(name));
+void HighWater::createModeFile(const fs::path& hostDataPath, const TrackedMode& mode) {
+  filestore::Replacement file(modeFilePath(hostDataPath, mode.varName), filestore::Replacement::Placement::createOnly);
+  if (file.isOpen() && file.commit(std::to_string(console->getCvar(mode.varName).getIntValue()))) {
+    console->log(kCreatedFile + valueFileName(mode.varName));
   }
 }
 
@@ -230,7 +234,7 @@ void HighWater::createHistoryFile(const fs::path& hostDataPath) {
 void HighWater::createDefaultFiles(const fs::path& hostDataPath) {
   console->log(kFolderCreated);
   console->log(kCreateStart);
-  for (const std::string& name : modeVarNames) createModeFile(hostDataPath, name);
+  for (const TrackedMode& mode : modesInRowOrder()) createModeFile(hostDataPath, mode);
   createHistoryFile(hostDataPath);
   console->log(kCreateEnd);
 }
@@ -239,23 +243,22 @@ void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
   filestore::removeStaleTemporaries(dataFolderOf(hostDataPath), isHighWaterFileName);
   console->log(kFolderFound);
   console->log(kLoadStart);
-  for (std::size_t row = 0; row < kModeCount; ++row) {
-    const std::string& name = modeVarNames[row];
-    console->log(kPulling + valueFileName(name));
+  for (const TrackedMode& mode : modesInRowOrder()) {
+    console->log(kPulling + valueFileName(mode.varName));
     int32_t value = 0;
-    switch (readModeFile(modeFilePath(hostDataPath, name), value)) {
+    switch (readModeFile(modeFilePath(hostDataPath, mode.varName), value)) {
       case filestore::ReadOutcome::read:
         console->log(kValueFound + std::to_string(value));
-        restorePeak(name, value);
+        restorePeak(mode, value);
         break;
       case filestore::ReadOutcome::missing:
-        console->log(name + kCreatingIt);
-        createModeFile(hostDataPath, name);
+        console->log(mode.varName + std::string(kCreatingIt));
+        createModeFile(hostDataPath, mode);
         break;
       case filestore::ReadOutcome::unreadable:
         // The file holds a stored peak we cannot see; rewriting it would lose that peak.
-        console->log(kValueNotRead + valueFileName(name));
-        unreadModes_[row] = true;
+        console->log(kValueNotRead + valueFileName(mode.varName));
+        unreadModes_[rowIndex(mode)] = true;
         break;
     }
   }

@@ -25,8 +25,14 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
 
   void onGameEvent(std::string eventName);
   void recordPeak(int32_t playlistId, float rating, SkillRank rank);
+  // Stores `value` in the value file of the mode whose variable is `variableName`; a name that is
+  // no mode's variable stores nothing.
   void saveModeFile(float value, std::string variableName);
+  void saveModeFile(const TrackedMode& mode, float value);
+  // Appends a row for the mode whose history name is `mode`; a name that is no mode's appends
+  // nothing.
   void appendHistoryRow(std::string mode, float rating, SkillRank rank);
+  void appendHistoryRow(const TrackedMode& mode, float rating, SkillRank rank);
   void loadOrCreateFiles();
 
   void DrawSettings() override;
@@ -42,15 +48,15 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
  private:
   void createDefaultFiles(const std::filesystem::path& hostDataPath);
   void loadSavedPeaks(const std::filesystem::path& hostDataPath);
-  void createModeFile(const std::filesystem::path& hostDataPath, const std::string& name);
+  void createModeFile(const std::filesystem::path& hostDataPath, const TrackedMode& mode);
   void createHistoryFile(const std::filesystem::path& hostDataPath);
   // Reads an unread mode's value file again; true once its stored peak is known.
   bool restoreUnreadPeak(const TrackedMode& mode);
   // Puts a peak read from a value file into its variable.
-  void restorePeak(const std::string& name, int32_t value);
+  void restorePeak(const TrackedMode& mode, int32_t value);
   // Replaces a value file, waiting out a brief lock up to `lockWait`; a value that does not land
   // stays pending.
-  void writeModeFile(const std::string& variableName, float value, std::chrono::milliseconds lockWait);
+  void writeModeFile(const TrackedMode& mode, float value, std::chrono::milliseconds lockWait);
   // Appends the rows still waiting, oldest first, in one append.
   void appendPendingRows(std::chrono::milliseconds lockWait);
   void drawField(const TrackedMode& mode, int& value);

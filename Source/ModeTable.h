@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "corvanmod/wrappers.h"
+
 // One ranked mode HighWater tracks, with every text that names it.
 struct TrackedMode {
   int32_t playlistId;
@@ -31,5 +33,15 @@ const std::array<const TrackedMode*, kModeCount>& modesInPanelOrder();
 const TrackedMode* findModeByPlaylist(int32_t playlistId);
 // The mode whose variable is `varName`, or nullptr.
 const TrackedMode* findModeByVarName(std::string_view varName);
+// The mode whose history rows are named `historyName`, or nullptr.
+const TrackedMode* findModeByHistoryName(std::string_view historyName);
 // The mode's place in row order, 0 to 6.
 std::size_t rowIndex(const TrackedMode& mode);
+
+// The bounds of every mode variable: the host keeps a value set outside them inside them.
+inline constexpr int32_t kLowestPeak = 0;
+inline constexpr int32_t kHighestPeak = 10000;
+
+// Registers the seven mode variables with the host in registration order: each with the default
+// text "0", its mode's description, and the bounds above.
+void registerModeVariables(CVarManagerWrapper& console);

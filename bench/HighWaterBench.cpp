@@ -74,7 +74,7 @@ struct Bare {
     host.game.ratings[13] = 1000.0f;
     console = host.makeConsole();
     game = host.makeGame(2);
-    console->registerCvar("standardMMR", "0", "3v3 MMR", true, true, 0.0f, true, 10000.0f, true);
+    registerModeVariables(*console);
     game->HookEvent(kMatchEnded, [this, throughToVariable](std::string) {
       if (!game->IsInOnlineGame()) return;
       if (!throughToVariable) return;

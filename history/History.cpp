@@ -14,7 +14,8 @@ int daysInMonth(int year, int month) {
   return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
 }
 
-// The modes' history names in row order, as views measured once: every row looks its mode up.
+// The modes' history names in row order, as views measured once: the plug-in's own rows, every
+// row of a long history, look their mode up in them.
 const std::array<std::string_view, kModeCount>& historyNames() {
   static const auto names = [] {
     std::array<std::string_view, kModeCount> views;
@@ -24,23 +25,14 @@ const std::array<std::string_view, kModeCount>& historyNames() {
   return names;
 }
 
-const TrackedMode* modeByHistoryName(std::string_view name) {
-  // The cheap tests first.
-  const auto& names = historyNames();
-  if (name.empty()) return nullptr;
-  for (std::size_t i = 0; i < kModeCount; ++i) {
-    if (name.size() == names[i].size() && name[0] == names[i][0] && name == names[i]) return &modesInRowOrder()[i];
-  }
-  return nullptr;
-}
-
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool suspicious(int32_t rating) { return rating < kLowestRating || rating > kHighestRating; }
+// A rating outside the variables' bounds is kept, but flagged as suspicious.
+bool suspicious(int32_t rating) { return rating < kLowestPeak || rating > kHighestPeak; }
 
-std::string boundsText() { return std::to_string(kLowestRating) + " to " + std::to_string(kHighestRating); }
+std::string boundsText() { return std::to_string(kLowestPeak) + " to " + std::to_string(kHighestPeak); }
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
@@ -389,7 +381,7 @@ bool HistoryReader::readOtherRow(std::string_view line, bool ended, bool first, 
                                                : "expected 4 fields, found " + std::to_string(fieldCount));
     return false;
   }
-  row.mode = modeByHistoryName(parts[0]);
+  row.mode = findModeByHistoryName(parts[0]);
   if (row.mode == nullptr) {
     skip(lineNumber_, "unknown mode " + quoted(parts[0]));
     return false;
@@ -489,7 +481,7 @@ History readHistory(std::string_view text, const Warn& warn) {
 }
 
 bool ModeSummary::lost() const {
-  if (!best || best->rating < kLowestRating || stored == filestore::ReadOutcome::unreadable) return false;
+  if (!best || best->rating < kLowestPeak || stored == filestore::ReadOutcome::unreadable) return false;
   return stored == filestore::ReadOutcome::missing || storedValue < best->rating;
 }
 
@@ -566,7 +558,7 @@ RestoreOutcome restoreValueFile(const std::filesystem::path& path, int32_t best)
   int32_t now = 0;
   const filestore::ReadOutcome current = readModeFile(path, now);
   if (current == filestore::ReadOutcome::unreadable) return RestoreOutcome::unreadable;
-  if (best < kLowestRating || (current == filestore::ReadOutcome::read && now >= best)) {
+  if (best < kLowestPeak || (current == filestore::ReadOutcome::read && now >= best)) {
     return RestoreOutcome::raisedMeanwhile;
   }
   filestore::Replacement file(path, current == filestore::ReadOutcome::missing

@@ -55,10 +55,6 @@ struct HistoryRow {
 using Warn = std::function<void(int line, const std::string& why)>;
 using RowSink = std::function<void(const HistoryRow& row)>;
 
-// Ratings outside the variables' bounds are kept, but flagged as suspicious.
-inline constexpr int32_t kLowestRating = 0;
-inline constexpr int32_t kHighestRating = 10000;
-
 // Reads a history piece by piece, handing each row on and each warning, in file order. Takes what
 // spreadsheets write: UTF-8 with or without a byte-order mark, UTF-16 with one; LF or CR LF line
 // ends; per line `,` `;` or tab between fields, quoted fields with doubled quotes inside, empty

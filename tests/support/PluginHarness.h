@@ -34,11 +34,7 @@ class PluginHarness {
   float value(const std::string& name) { return host.findVariable(name)->value(); }
 
   // Registers the seven variables as start-up does, without touching the data folder.
-  void registerVariables() {
-    for (const TrackedMode* mode : modesInRegistrationOrder()) {
-      plugin->console->registerCvar(mode->varName, "0", mode->varDescription, true, true, 0.0f, true, 10000.0f, true);
-    }
-  }
+  void registerVariables() { registerModeVariables(*plugin->console); }
 
   // The game as a ranked match in `playlist` reports it.
   void playing(int32_t playlist, float rating, int32_t matches, int32_t tier = 15, int32_t division = 1) {
