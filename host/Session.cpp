@@ -29,70 +29,88 @@ float decimalNumber(int line, const std::string& word, const char* what) {
   return static_cast<float>(value);
 }
 
-void expectWords(int line, const std::vector<std::string>& words, std::size_t count, const char* usage) {
-  if (words.size() != count) throw ScriptError(line, std::string("usage: ") + usage);
+using Words = std::vector<std::string>;
+
+// One verb of the script language: how many words its line has, the verb included; its usage;
+// and how its other words fill a command, false when they do not fit the usage.
+struct Verb {
+  const char* word;
+  CommandKind kind;
+  std::size_t wordCount;
+  const char* usage;
+  bool (*read)(int line, const Words& words, Command& command);
+};
+
+bool readNothing(int, const Words&, Command&) { return true; }
+
+bool readName(int, const Words& words, Command& command) {
+  command.name = words[1];
+  return true;
 }
 
-Command parseCommand(int line, const std::vector<std::string>& words) {
-  const std::string& verb = words[0];
-  Command command{};
-  command.line = line;
-  if (verb == "load" || verb == "unload") {
-    expectWords(line, words, 1, verb == "load" ? "load" : "unload");
-    command.kind = verb == "load" ? CommandKind::load : CommandKind::unload;
-  } else if (verb == "online") {
-    expectWords(line, words, 2, "online on|off");
-    if (words[1] != "on" && words[1] != "off") throw ScriptError(line, "usage: online on|off");
-    command.kind = CommandKind::online;
-    command.online = words[1] == "on";
-  } else if (verb == "playlist") {
-    expectWords(line, words, 2, "playlist N");
-    command.kind = CommandKind::playlist;
-    command.playlist = wholeNumber(line, words[1], "playlist");
-  } else if (verb == "rating") {
-    expectWords(line, words, 3, "rating N VALUE");
-    command.kind = CommandKind::rating;
-    command.playlist = wholeNumber(line, words[1], "playlist");
-    command.value = decimalNumber(line, words[2], "rating");
-  } else if (verb == "rank") {
-    expectWords(line, words, 5, "rank N TIER DIVISION MATCHES");
-    command.kind = CommandKind::rank;
-    command.playlist = wholeNumber(line, words[1], "playlist");
-    command.rank.tier = wholeNumber(line, words[2], "tier");
-    command.rank.division = wholeNumber(line, words[3], "division");
-    command.rank.matchCount = wholeNumber(line, words[4], "match count");
-  } else if (verb == "event") {
-    expectWords(line, words, 2, "event countdown|matchend|\"NAME\"");
-    command.kind = CommandKind::event;
-    command.name = words[1] == "countdown" ? kCountdownEvent : words[1] == "matchend" ? kMatchEndedEvent : words[1];
-  } else if (verb == "set") {
-    expectWords(line, words, 3, "set NAME VALUE");
-    command.kind = CommandKind::set;
-    command.name = words[1];
-    command.value = decimalNumber(line, words[2], "value");
-  } else if (verb == "show") {
-    expectWords(line, words, 2, "show NAME");
-    command.kind = CommandKind::show;
-    command.name = words[1];
-  } else if (verb == "draw") {
-    expectWords(line, words, 1, "draw");
-    command.kind = CommandKind::draw;
-  } else if (verb == "type") {
-    expectWords(line, words, 3, "type LABEL TEXT");
-    command.kind = CommandKind::type;
-    command.name = words[1];
-    command.text = words[2];
-  } else if (verb == "window") {
-    expectWords(line, words, 1, "window");
-    command.kind = CommandKind::window;
-  } else if (verb == "clear" || verb == "hover") {
-    expectWords(line, words, 2, verb == "clear" ? "clear LABEL" : "hover LABEL");
-    command.kind = verb == "clear" ? CommandKind::clear : CommandKind::hover;
-    command.name = words[1];
-  } else {
-    throw ScriptError(line, "unknown command: " + verb);
+const Verb kVerbs[] = {
+    {"load", CommandKind::load, 1, "load", readNothing},
+    {"unload", CommandKind::unload, 1, "unload", readNothing},
+    {"online", CommandKind::online, 2, "online on|off",
+     [](int, const Words& words, Command& command) {
+       command.online = words[1] == "on";
+       return words[1] == "on" || words[1] == "off";
+     }},
+    {"playlist", CommandKind::playlist, 2, "playlist N",
+     [](int line, const Words& words, Command& command) {
+       command.playlist = wholeNumber(line, words[1], "playlist");
+       return true;
+     }},
+    {"rating", CommandKind::rating, 3, "rating N VALUE",
+     [](int line, const Words& words, Command& command) {
+       command.playlist = wholeNumber(line, words[1], "playlist");
+       command.value = decimalNumber(line, words[2], "rating");
+       return true;
+     }},
+    {"rank", CommandKind::rank, 5, "rank N TIER DIVISION MATCHES",
+     [](int line, const Words& words, Command& command) {
+       command.playlist = wholeNumber(line, words[1], "playlist");
+       command.rank.tier = wholeNumber(line, words[2], "tier");
+       command.rank.division = wholeNumber(line, words[3], "division");
+       command.rank.matchCount = wholeNumber(line, words[4], "match count");
+       return true;
+     }},
+    {"event", CommandKind::event, 2, "event countdown|matchend|\"NAME\"",
+     [](int, const Words& words, Command& command) {
+       command.name = words[1] == "countdown" ? kCountdownEvent : words[1] == "matchend" ? kMatchEndedEvent : words[1];
+       return true;
+     }},
+    {"set", CommandKind::set, 3, "set NAME VALUE",
+     [](int line, const Words& words, Command& command) {
+       command.name = words[1];
+       command.value = decimalNumber(line, words[2], "value");
+       return true;
+     }},
+    {"show", CommandKind::show, 2, "show NAME", readName},
+    {"draw", CommandKind::draw, 1, "draw", readNothing},
+    {"type", CommandKind::type, 3, "type LABEL TEXT",
+     [](int, const Words& words, Command& command) {
+       command.name = words[1];
+       command.text = words[2];
+       return true;
+     }},
+    {"clear", CommandKind::clear, 2, "clear LABEL", readName},
+    {"hover", CommandKind::hover, 2, "hover LABEL", readName},
+    {"window", CommandKind::window, 1, "window", readNothing},
+};
+
+Command parseCommand(int line, const Words& words) {
+  for (const Verb& verb : kVerbs) {
+    if (words[0] != verb.word) continue;
+    Command command{};
+    command.kind = verb.kind;
+    command.line = line;
+    if (words.size() != verb.wordCount || !verb.read(line, words, command)) {
+      throw ScriptError(line, std::string("usage: ") + verb.usage);
+    }
+    return command;
   }
-  return command;
+  throw ScriptError(line, "unknown command: " + words[0]);
 }
 
 }  // namespace
@@ -208,28 +226,42 @@ void Session::execute(const Command& command) {
       out_ << command.name << '=' << floatText(variable(command).value()) << '\n';
       break;
     case CommandKind::draw:
-      for (const std::string& text : panel(command.line).draw()) out_ << "| " << text << '\n';
-      break;
     case CommandKind::window:
-      if (!showWindow) throw ScriptError(command.line, "this corvanhost was built without a window");
-      panel(command.line);  // the same checks: a plug-in with settings is loaded
-      showWindow(*plugin_->settings());
-      break;
     case CommandKind::type:
     case CommandKind::clear:
     case CommandKind::hover:
-      try {
-        PanelDriver& driver = panel(command.line);
-        if (command.kind == CommandKind::type) {
-          driver.type(command.name, command.text);
-        } else if (command.kind == CommandKind::clear) {
-          driver.clear(command.name);
-        } else {
-          for (const std::string& text : driver.hover(command.name)) out_ << "| " << text << '\n';
-        }
-      } catch (const std::invalid_argument& error) {
-        throw ScriptError(command.line, error.what());
-      }
+      executeOnPanel(command);
       break;
+  }
+}
+
+void Session::executeOnPanel(const Command& command) {
+  if (command.kind == CommandKind::window && !showWindow) {
+    throw ScriptError(command.line, "this corvanhost was built without a window");
+  }
+  // A plug-in with settings must be loaded, for the window too.
+  PanelDriver& driver = panel(command.line);
+  try {
+    switch (command.kind) {
+      case CommandKind::draw:
+        for (const std::string& text : driver.draw()) out_ << "| " << text << '\n';
+        break;
+      case CommandKind::window:
+        showWindow(*plugin_->settings());
+        break;
+      case CommandKind::type:
+        driver.type(command.name, command.text);
+        break;
+      case CommandKind::clear:
+        driver.clear(command.name);
+        break;
+      case CommandKind::hover:
+        for (const std::string& text : driver.hover(command.name)) out_ << "| " << text << '\n';
+        break;
+      default:
+        break;
+    }
+  } catch (const std::invalid_argument& error) {
+    throw ScriptError(command.line, error.what());
   }
 }

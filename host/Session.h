@@ -66,6 +66,8 @@ class Session {
   // ModuleError when the module cannot be loaded.
   void run(const std::vector<Command>& commands);
   void execute(const Command& command);
+  // The commands that draw or work the settings panel.
+  void executeOnPanel(const Command& command);
 
   void load();
   void unload();
