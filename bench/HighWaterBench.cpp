@@ -358,6 +358,52 @@ double quantile(std::vector<double> values, double fraction) {
   return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
 }
 
+struct Target {
+  const char* name;
+  const char* what;
+  double limit;
+};
+
+const Target kTargets[] = {
+    {"EventOffline", "event, not online", 1.5},
+    {"EventNoPeak", "event, tracked playlist, no new peak", 1.5},
+    {"EventNewPeak", "event with a new peak (value file and history row)", 1.5},
+    {"SettingsFrame", "one settings frame with the panel", 1.2},
+    {"StartUp", "start-up on the load path, all files present", 1.5},
+    {"StartUpLongLine", "start-up, a 16 MB history without a line end", 3.0},
+    {"HistorySummary", "highwater-history summary, a million rows", 2.0},
+};
+
+// Measures a figure beside its baseline in turns, prints the line of the table, and says whether
+// the median ratio met its target. A warm-up round first, not counted; then the rounds whose
+// ratios count, the order switched every round.
+bool measure(const Target& target) {
+  constexpr int kRounds = 21;
+  const std::string ours = std::string("^") + target.name + "$";
+  const std::string base = std::string("^") + target.name + "_Baseline$";
+  std::vector<double> ourTimes, baseTimes, ratios;
+  for (int round = 0; round <= kRounds; ++round) {
+    LastRun ourRun, baseRun;
+    if (round % 2 == 0) {
+      benchmark::RunSpecifiedBenchmarks(&ourRun, ours);
+      benchmark::RunSpecifiedBenchmarks(&baseRun, base);
+    } else {
+      benchmark::RunSpecifiedBenchmarks(&baseRun, base);
+      benchmark::RunSpecifiedBenchmarks(&ourRun, ours);
+    }
+    if (round == 0) continue;
+    ourTimes.push_back(ourRun.nanoseconds);
+    baseTimes.push_back(baseRun.nanoseconds);
+    ratios.push_back(ourRun.nanoseconds / baseRun.nanoseconds);
+  }
+  const double ratio = quantile(ratios, 0.5);
+  std::printf("%-52s %9.0f ns %9.0f ns %6.2f %6.2f-%-6.2f %6.1f%s\n", target.what, quantile(ourTimes, 0.5),
+              quantile(baseTimes, 0.5), ratio, quantile(ratios, 0.25), quantile(ratios, 0.75), target.limit,
+              ratio <= target.limit ? "" : "  missed");
+  std::fflush(stdout);
+  return ratio <= target.limit;
+}
+
 }  // namespace
 
 BENCHMARK(EventOffline);
@@ -385,49 +431,10 @@ int main(int argc, char** argv) {
   // --benchmark_filter picks figures by name; each figure brings its baseline.
   const std::regex chosen(benchmark::GetBenchmarkFilter() == "" ? std::string(".") : benchmark::GetBenchmarkFilter());
 
-  struct Target {
-    const char* name;
-    const char* what;
-    double limit;
-  };
-  const Target targets[] = {
-      {"EventOffline", "event, not online", 1.5},
-      {"EventNoPeak", "event, tracked playlist, no new peak", 1.5},
-      {"EventNewPeak", "event with a new peak (value file and history row)", 1.5},
-      {"SettingsFrame", "one settings frame with the panel", 1.2},
-      {"StartUp", "start-up on the load path, all files present", 1.5},
-      {"StartUpLongLine", "start-up, a 16 MB history without a line end", 3.0},
-      {"HistorySummary", "highwater-history summary, a million rows", 2.0},
-  };
-  // A warm-up round first, not counted; then the rounds whose ratios count.
-  constexpr int kRounds = 21;
   std::printf("%-52s %12s %12s %6s %13s %6s\n", "figure", "HighWater", "baseline", "ratio", "spread (IQR)", "target");
   bool allMet = true;
-  for (const Target& target : targets) {
-    if (!std::regex_search(target.name, chosen)) continue;
-    const std::string ours = std::string("^") + target.name + "$";
-    const std::string base = std::string("^") + target.name + "_Baseline$";
-    std::vector<double> ourTimes, baseTimes, ratios;
-    for (int round = 0; round <= kRounds; ++round) {
-      LastRun ourRun, baseRun;
-      if (round % 2 == 0) {
-        benchmark::RunSpecifiedBenchmarks(&ourRun, ours);
-        benchmark::RunSpecifiedBenchmarks(&baseRun, base);
-      } else {
-        benchmark::RunSpecifiedBenchmarks(&baseRun, base);
-        benchmark::RunSpecifiedBenchmarks(&ourRun, ours);
-      }
-      if (round == 0) continue;
-      ourTimes.push_back(ourRun.nanoseconds);
-      baseTimes.push_back(baseRun.nanoseconds);
-      ratios.push_back(ourRun.nanoseconds / baseRun.nanoseconds);
-    }
-    const double ratio = quantile(ratios, 0.5);
-    allMet = allMet && ratio <= target.limit;
-    std::printf("%-52s %9.0f ns %9.0f ns %6.2f %6.2f-%-6.2f %6.1f%s\n", target.what, quantile(ourTimes, 0.5),
-                quantile(baseTimes, 0.5), ratio, quantile(ratios, 0.25), quantile(ratios, 0.75), target.limit,
-                ratio <= target.limit ? "" : "  missed");
-    std::fflush(stdout);
+  for (const Target& target : kTargets) {
+    if (std::regex_search(target.name, chosen)) allMet = measure(target) && allMet;
   }
   benchmark::Shutdown();
   fs::remove_all(seasonData());

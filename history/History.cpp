@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "Utf8.h"
+
 namespace {
 
 bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -84,6 +86,25 @@ std::size_t splitFields(std::string_view line, char separator, std::string_view 
     if (!field.empty()) lastFilled = count;
     if (end >= size) return std::max<std::size_t>(std::min<std::size_t>(count, 4), lastFilled);
     at = end + 1;
+  }
+}
+
+// Appends the UTF-8 bytes of `codePoint`.
+void appendUtf8(std::string& text, uint32_t codePoint) {
+  if (codePoint < 0x80) {
+    text += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    text += static_cast<char>(0xC0 | codePoint >> 6);
+    text += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    text += static_cast<char>(0xE0 | codePoint >> 12);
+    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | codePoint >> 18);
+    text += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (codePoint & 0x3F));
   }
 }
 
@@ -268,21 +289,7 @@ void HistoryReader::feed(std::string_view piece) {
       text += "\xEF\xBF\xBD";  // a high surrogate without its low one
     }
     highSurrogate_ = 0;
-    if (unit < 0x80) {
-      text += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-      text += static_cast<char>(0xC0 | unit >> 6);
-      text += static_cast<char>(0x80 | (unit & 0x3F));
-    } else if (unit < 0x10000) {
-      text += static_cast<char>(0xE0 | unit >> 12);
-      text += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
-      text += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-      text += static_cast<char>(0xF0 | unit >> 18);
-      text += static_cast<char>(0x80 | (unit >> 12 & 0x3F));
-      text += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
-      text += static_cast<char>(0x80 | (unit & 0x3F));
-    }
+    appendUtf8(text, unit);
   }
   undecoded_.erase(0, at);
   feedText(text);
@@ -483,6 +490,40 @@ History readHistory(std::string_view text, const Warn& warn) {
 bool ModeSummary::lost() const {
   if (!best || best->rating < kLowestPeak || stored == filestore::ReadOutcome::unreadable) return false;
   return stored == filestore::ReadOutcome::missing || storedValue < best->rating;
+}
+
+namespace {
+
+bool holdsHighWaterFiles(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(folder / kHistoryFileName, error))) return true;
+  for (const TrackedMode& mode : modesInRowOrder()) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(folder / valueFileName(mode.varName), error))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+FolderLookup findHighWaterFolder(const std::filesystem::path& given) {
+  const std::string shown = terminalText(pathText(given));
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(given, error);
+  if (std::filesystem::is_regular_file(status)) {
+    return {{},
+            shown + " is a file, not a folder; give the folder that holds HighWater's files" +
+                " (the host data path or its HighWater folder)"};
+  }
+  if (!std::filesystem::is_directory(status)) {
+    return {{}, "no folder " + shown + (error ? ": " + error.message() : std::string())};
+  }
+  if (holdsHighWaterFiles(given)) return {given, ""};
+  if (holdsHighWaterFiles(dataFolderOf(given))) return {dataFolderOf(given), ""};
+  return {{},
+          shown + " holds none of HighWater's files (HighWater.csv, duelMMR.txt and the others)" +
+              ", nor does a HighWater folder in it"};
 }
 
 std::vector<ModeSummary> trackedModes() {

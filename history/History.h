@@ -157,6 +157,15 @@ struct ModeSummary {
   bool lost() const;
 };
 
+// The folder HighWater keeps its files in, found from the host data path or that folder itself;
+// when `given` is no folder or holds none of HighWater's files, no folder and why, in words fit
+// for a terminal.
+struct FolderLookup {
+  std::filesystem::path folder;
+  std::string problem;
+};
+FolderLookup findHighWaterFolder(const std::filesystem::path& given);
+
 // The seven modes in row order, nothing read yet.
 std::vector<ModeSummary> trackedModes();
 // Reads each mode's value file in `folder`. Read after the history, so that a peak the plug-in

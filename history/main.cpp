@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,37 +36,6 @@ std::string shownPath(const fs::path& path) { return terminalText(pathText(path)
 std::string causeText() {
   const std::string cause = filestore::lastFailure();
   return cause.empty() ? cause : ": " + cause;
-}
-
-// A problem with what the user named: the message, then exit 2.
-struct UsageProblem {
-  std::string message;
-};
-
-bool holdsHighWaterFiles(const fs::path& folder) {
-  std::error_code error;
-  if (fs::exists(fs::symlink_status(folder / kHistoryFileName, error))) return true;
-  for (const TrackedMode& mode : modesInRowOrder()) {
-    if (fs::exists(fs::symlink_status(folder / valueFileName(mode.varName), error))) return true;
-  }
-  return false;
-}
-
-// The folder HighWater keeps its files in, from the host data path or that folder itself.
-fs::path highWaterFolder(const fs::path& given) {
-  std::error_code error;
-  const fs::file_status status = fs::status(given, error);
-  if (fs::is_regular_file(status)) {
-    throw UsageProblem{shownPath(given) + " is a file, not a folder; give the folder that holds HighWater's files" +
-                       " (the host data path or its HighWater folder)"};
-  }
-  if (!fs::is_directory(status)) {
-    throw UsageProblem{"no folder " + shownPath(given) + (error ? ": " + error.message() : std::string())};
-  }
-  if (holdsHighWaterFiles(given)) return given;
-  if (holdsHighWaterFiles(dataFolderOf(given))) return dataFolderOf(given);
-  throw UsageProblem{shownPath(given) + " holds none of HighWater's files (HighWater.csv, duelMMR.txt and the others)" +
-                     ", nor does a HighWater folder in it"};
 }
 
 // Reads the folder's history, handing each row on; what cannot be used is named on stderr.
@@ -265,14 +235,16 @@ std::string inCommandLineOrder(const CLI::Error& error) {
   return ordered;
 }
 
-}  // namespace
+// What the command line asks for.
+struct Request {
+  std::string folder;
+  std::string output;
+  bool noOpen = false;
+  bool dryRun = false;
+};
 
-int main(int argc, char** argv) {
-  useBinaryStandardStreams();
-  CLI::App app{
-      "The HighWater peak history at a glance.\n"
-      "FOLDER is the host data path or its HighWater folder. Given only a FOLDER, the report is\n"
-      "written and opened in the browser (not when HIGHWATER_NO_OPEN=1)."};
+// The program's commands and options, each bound to `request`.
+void describe(CLI::App& app, Request& request) {
   app.name("highwater-history");
   app.set_version_flag("--version", std::string("highwater-history ") + HIGHWATER_VERSION);
   app.formatter(std::make_shared<UsageFirst>());
@@ -288,83 +260,92 @@ int main(int argc, char** argv) {
     }
     return message + "Run highwater-history --help for how to use it.\n";
   });
-  std::string folderText;
-  bool noOpen = false;
-  app.add_option("FOLDER", folderText, "the host data path or its HighWater folder");
-  app.add_flag("--no-open", noOpen, "write the report, but do not open it");
-
-  CLI::App* summary = app.add_subcommand("summary", "print each mode's stored peak beside the history's best");
-  std::string summaryFolder;
-  summary->add_option("FOLDER", summaryFolder, "the host data path or its HighWater folder")->required();
-
+  const auto addFolder = [&](CLI::App& to) {
+    return to.add_option("FOLDER", request.folder, "the host data path or its HighWater folder");
+  };
+  addFolder(app);
+  app.add_flag("--no-open", request.noOpen, "write the report, but do not open it");
+  addFolder(*app.add_subcommand("summary", "print each mode's stored peak beside the history's best"))->required();
   CLI::App* report = app.add_subcommand("report", "write the history as an HTML page with a chart");
-  std::string reportFolder;
-  std::string output;
-  report->add_option("FOLDER", reportFolder, "the host data path or its HighWater folder")->required();
-  report->add_option("-o,--output", output, "the page to write; by default HighWater-report.html in FOLDER");
-
+  addFolder(*report)->required();
+  report->add_option("-o,--output", request.output, "the page to write; by default HighWater-report.html in FOLDER");
   CLI::App* restore = app.add_subcommand("restore", "raise each value file below the history's best to that best");
-  std::string restoreFolder;
-  bool dryRun = false;
-  restore->add_option("FOLDER", restoreFolder, "the host data path or its HighWater folder")->required();
-  restore->add_flag("--dry-run", dryRun, "say what would change, and change nothing");
+  addFolder(*restore)->required();
+  restore->add_flag("--dry-run", request.dryRun, "say what would change, and change nothing");
   app.require_subcommand(0, 1);
+}
 
-  std::vector<std::string> arguments = commandLineWords(argc, argv);
-  arguments.erase(arguments.begin());
+// Reads the words after the program's name into the request; the exit status when the program
+// ends there (help, version, or words it cannot take).
+std::optional<int> parse(CLI::App& app, std::vector<std::string> words) {
   // A first word that is no command and no path, followed by more: a command mistyped.
-  if (arguments.size() >= 2 && !arguments[0].starts_with('-') &&
-      app.get_subcommands([&](CLI::App* command) { return command->check_name(arguments[0]); }).empty() &&
-      !fs::exists(fs::u8path(arguments[0]))) {
-    std::cerr << "highwater-history: no command " << terminalText(arguments[0])
+  if (words.size() >= 2 && !words[0].starts_with('-') &&
+      app.get_subcommands([&](CLI::App* command) { return command->check_name(words[0]); }).empty() &&
+      !fs::exists(fs::u8path(words[0]))) {
+    std::cerr << "highwater-history: no command " << terminalText(words[0])
               << "; the commands are summary, report and restore (see highwater-history --help)\n";
     return 2;
   }
-  const bool noArguments = arguments.empty();
-  // CLI11 takes the arguments last first, and uses them up.
-  std::reverse(arguments.begin(), arguments.end());
-  try {
-    app.parse(arguments);
-  } catch (const CLI::ParseError& error) {
-    const int code = app.exit(error);
-    return error.get_exit_code() == 0 ? code : 2;
-  }
-
-  if (noArguments) {
+  if (words.empty()) {
     // Double-clicked, with no folder dropped on it.
     std::cerr << app.help();
     keepWindowOpen();
     return 2;
   }
-  int status = 0;
+  // CLI11 takes the words last first, and uses them up.
+  std::reverse(words.begin(), words.end());
   try {
-    if (*summary) {
-      status = summaryCommand(highWaterFolder(fs::u8path(summaryFolder)));
-    } else if (*report) {
-      const fs::path given = fs::u8path(reportFolder);
-      status = writeReport(given, highWaterFolder(given), fs::u8path(output)).empty() ? 1 : 0;
-    } else if (*restore) {
-      status = restoreCommand(highWaterFolder(fs::u8path(restoreFolder)), dryRun);
-    } else if (folderText.empty()) {
-      std::cerr << app.help();
-      return 2;
-    } else {
-      const fs::path given = fs::u8path(folderText);
-      const fs::path folder = highWaterFolder(given);
-      summaryCommand(folder);
-      const fs::path file = writeReport(given, folder, {});
-      if (file.empty()) {
-        status = 1;
-      } else if (!noOpen && interactive() && !openInBrowser(fs::absolute(file))) {
-        std::cerr << "highwater-history: could not open the report in a browser; open " << shownPath(file)
-                  << " yourself\n";
-      }
-    }
-  } catch (const UsageProblem& problem) {
-    std::cerr << "highwater-history: " << problem.message << '\n';
-    keepWindowOpen();
+    app.parse(words);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return error.get_exit_code() == 0 ? code : 2;
+  }
+  if (app.get_subcommands().empty() && app.get_option("FOLDER")->empty()) {
+    std::cerr << app.help();
     return 2;
   }
+  return std::nullopt;
+}
+
+// Without a command: the summary, then the report, opened in the browser.
+int summaryAndReport(const fs::path& given, const fs::path& folder, bool noOpen) {
+  summaryCommand(folder);
+  const fs::path file = writeReport(given, folder, {});
+  if (file.empty()) return 1;
+  if (!noOpen && interactive() && !openInBrowser(fs::absolute(file))) {
+    std::cerr << "highwater-history: could not open the report in a browser; open " << shownPath(file) << " yourself\n";
+  }
+  return 0;
+}
+
+// Runs the command asked for; its exit status.
+int runCommand(const CLI::App& app, const Request& request) {
+  const fs::path given = fs::u8path(request.folder);
+  const FolderLookup found = findHighWaterFolder(given);
+  if (!found.problem.empty()) {
+    std::cerr << "highwater-history: " << found.problem << '\n';
+    return 2;
+  }
+  if (app.got_subcommand("summary")) return summaryCommand(found.folder);
+  if (app.got_subcommand("report")) return writeReport(given, found.folder, fs::u8path(request.output)).empty() ? 1 : 0;
+  if (app.got_subcommand("restore")) return restoreCommand(found.folder, request.dryRun);
+  return summaryAndReport(given, found.folder, request.noOpen);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  useBinaryStandardStreams();
+  CLI::App app{
+      "The HighWater peak history at a glance.\n"
+      "FOLDER is the host data path or its HighWater folder. Given only a FOLDER, the report is\n"
+      "written and opened in the browser (not when HIGHWATER_NO_OPEN=1)."};
+  Request request;
+  describe(app, request);
+  std::vector<std::string> words = commandLineWords(argc, argv);
+  words.erase(words.begin());
+  if (const std::optional<int> status = parse(app, std::move(words))) return *status;
+  const int status = runCommand(app, request);
   // What could not reach its reader was not said: a full disk, a closed pipe.
   errno = 0;
   if (!std::cout.flush()) {

@@ -316,6 +316,36 @@ TEST(HistoryReading, PiecesOfAnySizeReadAsTheWhole) {
   }
 }
 
+TEST(HistoryFolder, FoundFromTheDataPathOrItselfAndRefusedOtherwise) {
+  TempDir scratch;
+  const fs::path data = scratch.path() / "data";
+  fs::create_directories(data / "HighWater");
+  writeBytes(data / "HighWater" / "hoopsMMR.txt", "700");  // a value file alone marks the folder
+  fs::create_directory(scratch.path() / "empty");
+  writeBytes(scratch.path() / "HighWater.csv", expected::kHeaderLine);
+  struct Case {
+    fs::path given;
+    fs::path folder;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {data, data / "HighWater", ""},
+      {data / "HighWater", data / "HighWater", ""},
+      {scratch.path() / "HighWater.csv", {}, " is a file, not a folder"},
+      {scratch.path() / "none", {}, "no folder "},
+      {scratch.path() / "empty", {}, " holds none of HighWater's files"},
+  };
+  for (const Case& c : cases) {
+    const FolderLookup found = findHighWaterFolder(c.given);
+    EXPECT_EQ(found.folder, c.folder) << c.given;
+    if (c.problem.empty()) {
+      EXPECT_EQ(found.problem, "") << c.given;
+    } else {
+      EXPECT_NE(found.problem.find(c.problem), std::string::npos) << found.problem;
+    }
+  }
+}
+
 TEST(HistorySummary, SetsEachValueFileBesideTheHistoryBest) {
   TempDir folder;
   writeBytes(folder.path() / "duelMMR.txt", "1100");      // below the best: a lost peak
