@@ -40,31 +40,27 @@ SharedLibrary::SharedLibrary(const fs::path& path) {
     throw ModuleError("cannot load module " + pathText(path) + ": no such file");
   }
 #if defined(_WIN32)
-  handle_ = LoadLibraryW(path.c_str());
-  if (handle_ == nullptr) throw ModuleError("cannot load module " + pathText(path) + ": " + lastErrorText());
+  handle_.reset(LoadLibraryW(path.c_str()));
+  if (!handle_) throw ModuleError("cannot load module " + pathText(path) + ": " + lastErrorText());
 #else
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) throw ModuleError("cannot load module " + pathText(path) + ": " + dlerror());
+  handle_.reset(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+  if (!handle_) throw ModuleError("cannot load module " + pathText(path) + ": " + dlerror());
 #endif
 }
 
-SharedLibrary::~SharedLibrary() { close(); }
-
-void SharedLibrary::close() {
-  if (handle_ == nullptr) return;
+void SharedLibrary::Closer::operator()(void* handle) const {
 #if defined(_WIN32)
-  FreeLibrary(static_cast<HMODULE>(handle_));
+  FreeLibrary(static_cast<HMODULE>(handle));
 #else
-  dlclose(handle_);
+  dlclose(handle);
 #endif
-  handle_ = nullptr;
 }
 
 void* SharedLibrary::symbol(const char* name) const {
 #if defined(_WIN32)
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_.get()), name));
 #else
-  return dlsym(handle_, name);
+  return dlsym(handle_.get(), name);
 #endif
 }
 

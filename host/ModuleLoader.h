@@ -20,15 +20,15 @@ class ModuleError : public std::runtime_error {
 class SharedLibrary {
  public:
   explicit SharedLibrary(const std::filesystem::path& path);
-  SharedLibrary(const SharedLibrary&) = delete;
-  SharedLibrary& operator=(const SharedLibrary&) = delete;
-  ~SharedLibrary();
 
   void* symbol(const char* name) const;
-  void close();
+  void close() { handle_.reset(); }
 
  private:
-  void* handle_ = nullptr;
+  struct Closer {
+    void operator()(void* handle) const;
+  };
+  std::unique_ptr<void, Closer> handle_;
 };
 
 // The descriptor's fields, read from the module's memory by offset rather than through the
