@@ -177,9 +177,7 @@ void SettingsFrame_Baseline(benchmark::State& state) {
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    ImGui::Begin(driver.title().c_str(), nullptr,
-                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                     ImGuiWindowFlags_NoSavedSettings);
+    ImGui::Begin(driver.title().c_str(), nullptr, kFixedWindow);
     ImGui::TextUnformatted("Standard Modes");
     for (int i = 0; i < 3; ++i) ImGui::InputInt(labels[i], &values[i], 0);
     ImGui::Separator();
@@ -320,7 +318,8 @@ void HistorySummary(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<ModeSummary> modes = trackedModes();
     readHistoryFile(
-        folder / kHistoryFileName, [&](const HistoryRow& row) { count(modes, row); }, [](int, const std::string&) {});
+        folder / kHistoryFileName, [&](const HistoryRow& row) { addToSummary(modes, row); },
+        [](int, const std::string&) {});
     readValueFiles(folder, modes);
     benchmark::DoNotOptimize(modes);
   }

@@ -542,7 +542,7 @@ void readValueFiles(const std::filesystem::path& folder, std::vector<ModeSummary
   }
 }
 
-void count(std::vector<ModeSummary>& modes, const HistoryRow& row) {
+void addToSummary(std::vector<ModeSummary>& modes, const HistoryRow& row) {
   ModeSummary& summary = modes[rowIndex(*row.mode)];
   ++summary.peaks;
   if (!summary.best || row.rating > summary.best->rating) {
@@ -552,7 +552,7 @@ void count(std::vector<ModeSummary>& modes, const HistoryRow& row) {
 
 std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<HistoryRow>& rows) {
   std::vector<ModeSummary> modes = trackedModes();
-  for (const HistoryRow& row : rows) count(modes, row);
+  for (const HistoryRow& row : rows) addToSummary(modes, row);
   readValueFiles(folder, modes);
   return modes;
 }

@@ -172,7 +172,7 @@ std::vector<ModeSummary> trackedModes();
 // stores between the two reads shows as a value file above the history, never as a lost peak.
 void readValueFiles(const std::filesystem::path& folder, std::vector<ModeSummary>& modes);
 // Counts one row into its mode's summary.
-void count(std::vector<ModeSummary>& modes, const HistoryRow& row);
+void addToSummary(std::vector<ModeSummary>& modes, const HistoryRow& row);
 // Both, for rows already read.
 std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<HistoryRow>& rows);
 

@@ -61,7 +61,7 @@ HistoryReading readRows(const fs::path& folder, const RowSink& onRow) {
 // the two reads then shows as a value file above the history, never as a lost peak.
 std::vector<ModeSummary> summaryOf(const fs::path& folder, HistoryReading& reading) {
   std::vector<ModeSummary> modes = trackedModes();
-  reading = readRows(folder, [&](const HistoryRow& row) { count(modes, row); });
+  reading = readRows(folder, [&](const HistoryRow& row) { addToSummary(modes, row); });
   readValueFiles(folder, modes);
   return modes;
 }

@@ -30,9 +30,7 @@ void drawSettingsWindow(CorvanMod::Plugin::PluginSettingsWindow& settings, const
                         ImVec2 pos, ImVec2 size) {
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(size);
-  ImGui::Begin(title.c_str(), nullptr,
-               ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                   ImGuiWindowFlags_NoSavedSettings);
+  ImGui::Begin(title.c_str(), nullptr, kFixedWindow);
   if (logText) ImGui::LogToClipboard();
   settings.DrawSettings();
   ImGui::End();

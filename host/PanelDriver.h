@@ -14,6 +14,10 @@
 void drawSettingsWindow(CorvanMod::Plugin::PluginSettingsWindow& settings, const std::string& title, bool logText,
                         ImVec2 pos, ImVec2 size);
 
+// The host's windows stay where it puts them, as large as it makes them.
+inline constexpr ImGuiWindowFlags kFixedWindow = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                                                 ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+
 // corvanhost's real window: its size, and the part the settings take at its top (the host log
 // has the rest).
 inline const ImVec2 kWindowSize(640.0f, 480.0f);

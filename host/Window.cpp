@@ -16,9 +16,7 @@ namespace {
 void drawLogWindow(const HostRuntime& host, ImVec2 pos, ImVec2 size) {
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(size);
-  ImGui::Begin("Host log", nullptr,
-               ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                   ImGuiWindowFlags_NoSavedSettings);
+  ImGui::Begin("Host log", nullptr, kFixedWindow);
   for (const std::string& line : host.logLines()) ImGui::TextUnformatted(line.c_str());
   // Follow the log while it is scrolled to its end.
   if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);

@@ -21,7 +21,8 @@ require_packages() {
   apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# What the Linux build needs: compilers, CMake, Dear ImGui and the window toolkit.
+# What the Linux build needs: compilers, CMake, Dear ImGui, the window toolkit, stb (screenshots)
+# and CLI11 (both programs' command lines).
 LINUX_BUILD_PACKAGES=(cmake g++ make pkg-config libimgui-dev libstb-dev libglfw3-dev libgl-dev libcli11-dev)
 # What the tests need besides: GoogleTest; a virtual display, xdotool and Xlib to drive the
 # window as a person does; strace to fail and kill the plug-in's file calls one by one; Chromium

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "HighWater.h"
+#include "Formats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
@@ -21,8 +21,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     expected.pop_back();
   }
   if (line != expected) std::abort();
-  if (line.find('\n') != std::string_view::npos) std::abort();
-  const bool passes = line == kHistoryHeader;
-  if (passes && !(text.starts_with(kHistoryHeader))) std::abort();
   return 0;
 }

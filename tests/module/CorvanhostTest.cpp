@@ -363,12 +363,15 @@ TEST(Corvanhost, RestoreWaitsUntilTheGameIsClosed) {
 #endif
 
 TEST(Corvanhost, TheExampleSessionsReplay) {
+  int sessions = 0;
   for (const auto& entry : fs::directory_iterator(EXAMPLES_DIR)) {
     if (entry.path().extension() != ".session") continue;
+    ++sessions;
     TempDir scratch;
     ProcessResult run = corvanhost(scratch, data(scratch.path()) + Arguments{pathText(entry.path())});
     EXPECT_EQ(run.exitCode, 0) << entry.path() << run.err;
   }
+  EXPECT_GT(sessions, 0) << "no example session in " << EXAMPLES_DIR;
 }
 
 }  // namespace

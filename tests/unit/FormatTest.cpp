@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "HighWater.h"
+#include "Formats.h"
 
 namespace {
 
