@@ -12,7 +12,7 @@
 #include "Utf8.h"
 
 #if !defined(_WIN32)
-#include <stb/stb_image.h>
+#include "Png.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -27,14 +27,14 @@ ProcessResult history(const TempDir& scratch, std::vector<std::string> arguments
 // A host data path holding a copy of the fixture season, whose doubles value file lost its peak.
 fs::path seasonIn(const TempDir& scratch) {
   const fs::path data = scratch.path() / "data";
-  fs::create_directories(data / "HighWater");
-  fs::copy(fs::path(HISTORY_FIXTURE) / "HighWater", data / "HighWater");
+  fs::create_directories(expected::dataFolder(data));
+  fs::copy(expected::dataFolder(fs::path(HISTORY_FIXTURE)), expected::dataFolder(data));
   return data;
 }
 
 // A HighWater folder in `scratch` whose history holds the header and `rows`, and nothing else.
 fs::path folderWithRows(const TempDir& scratch, const std::string& rows) {
-  const fs::path folder = scratch.path() / "HighWater";
+  const fs::path folder = expected::dataFolder(scratch.path());
   fs::create_directory(folder);
   writeBytes(folder / "HighWater.csv", expected::kHeaderLine + rows);
   return folder;
@@ -44,7 +44,7 @@ TEST(HistoryProgram, SummaryOfTheDataPathOrItsFolder) {
   TempDir scratch;
   const fs::path data = seasonIn(scratch);
   const ProcessResult fromDataPath = history(scratch, {"summary", pathText(data)});
-  const ProcessResult fromFolder = history(scratch, {"summary", pathText(data / "HighWater")});
+  const ProcessResult fromFolder = history(scratch, {"summary", pathText(expected::dataFolder(data))});
   EXPECT_EQ(fromDataPath.exitCode, 0) << fromDataPath.err;
   EXPECT_EQ(fromFolder.out, fromDataPath.out);
   EXPECT_TRUE(fromDataPath.out.starts_with("Mode      Stored  Best in history  Date        Rank")) << fromDataPath.out;
@@ -61,9 +61,9 @@ TEST(HistoryProgram, TheReportIsOnePageThatFetchesNothing) {
   const fs::path data = seasonIn(scratch);
   // Rows whose texts would be markup, if the page took them as such: the best of their mode, so
   // that they reach the summary table too, and one without a date.
-  writeBytes(data / "HighWater" / "HighWater.csv", readBytes(data / "HighWater" / "HighWater.csv") +
-                                                       "Hoops,2100,<script>alert(1)</script>,01/06/2026\r\n" +
-                                                       "Hoops,2101,<b>bold</b>,\r\n");
+  writeBytes(expected::historyFile(data), readBytes(expected::historyFile(data)) +
+                                              "Hoops,2100,<script>alert(1)</script>,01/06/2026\r\n" +
+                                              "Hoops,2101,<b>bold</b>,\r\n");
   const fs::path page = scratch.path() / "page.html";
   const ProcessResult run = history(scratch, {"report", pathText(data), "-o", pathText(page)});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -96,8 +96,8 @@ TEST(HistoryProgram, TheReportIsOnePageThatFetchesNothing) {
 
 TEST(HistoryProgram, AReportWithoutRowsSaysSo) {
   TempDir scratch;
-  fs::create_directories(scratch.path() / "data" / "HighWater");
-  writeBytes(scratch.path() / "data" / "HighWater" / "HighWater.csv", expected::kHeaderLine);
+  fs::create_directories(expected::dataFolder(scratch.path() / "data"));
+  writeBytes(expected::historyFile(scratch.path() / "data"), expected::kHeaderLine);
   const ProcessResult run = history(scratch, {"report", pathText(scratch.path() / "data")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string html = readBytes(scratch.path() / "data" / "HighWater-report.html");
@@ -236,7 +236,7 @@ TEST(HistoryProgram, ImpossibleRatingsAreFlaggedAndNeverRestoredBelowZero) {
 TEST(HistoryProgram, TheReportNeverReplacesWhatItReads) {
   TempDir scratch;
   const fs::path data = seasonIn(scratch);
-  const fs::path folder = data / "HighWater";
+  const fs::path folder = expected::dataFolder(data);
   const std::string history = readBytes(folder / "HighWater.csv");
   writeBytes(scratch.path() / "notes.html", "<p>my notes</p>");
 #if !defined(_WIN32)
@@ -318,7 +318,7 @@ TEST(HistoryProgram, AFolderThatCannotTakeTheReportSendsItToTheTemporaryFolder) 
   fs::permissions(scratch.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                       fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(temporary, fs::perms::all);
-  for (const fs::path& folder : {data, data / "HighWater"}) {
+  for (const fs::path& folder : {data, expected::dataFolder(data)}) {
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   }
@@ -330,7 +330,7 @@ TEST(HistoryProgram, AFolderThatCannotTakeTheReportSendsItToTheTemporaryFolder) 
                          ": Permission denied\nhighwater-history: wrote it to the temporary folder instead\n");
   EXPECT_EQ(run.out, "Report written to " + pathText(temporary / "HighWater-report.html") + "\n");
   EXPECT_TRUE(fs::is_regular_file(temporary / "HighWater-report.html"));
-  for (const fs::path& folder : {data, data / "HighWater"}) fs::permissions(folder, fs::perms::owner_all);
+  for (const fs::path& folder : {data, expected::dataFolder(data)}) fs::permissions(folder, fs::perms::owner_all);
 }
 
 // On a terminal with a display, a folder alone opens the report: in a browser started on its own
@@ -390,7 +390,7 @@ TEST(HistoryProgram, AnOutputThatCannotBeWrittenExitsWithOne) {
 // A long history stays a page a phone can open: one path per mode, markers thinned.
 TEST(HistoryProgram, TenThousandRowsMakeASmallChart) {
   TempDir scratch;
-  const fs::path folder = scratch.path() / "HighWater";
+  const fs::path folder = expected::dataFolder(scratch.path());
   fs::create_directory(folder);
   std::string history = expected::kHeaderLine;
   for (int row = 0; row < 10000; ++row) {
@@ -426,16 +426,9 @@ TEST(HistoryProgram, TheReportRendersInABrowser) {
                   "--window-size=1100,1000", "--screenshot=" + pathText(png), "file://" + pathText(page)},
                  scratch.path());
   ASSERT_EQ(browser.exitCode, 0) << browser.err;
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  unsigned char* pixels = stbi_load(png.string().c_str(), &width, &height, &channels, 3);
-  ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
-  std::set<uint32_t> colours;
-  for (int i = 0; i < width * height; ++i) {
-    colours.insert(uint32_t{pixels[i * 3]} << 16 | uint32_t{pixels[i * 3 + 1]} << 8 | pixels[i * 3 + 2]);
-  }
-  stbi_image_free(pixels);
+  const PngPicture picture = readPng(png);
+  ASSERT_EQ(picture.failure, "");
+  const std::set<uint32_t>& colours = picture.colours;
   EXPECT_GT(colours.size(), 50u) << "text, lines and markers, not a blank page";
   const std::pair<const char*, uint32_t> modes[] = {
       {"Duel", 0x2166ac},     {"Doubles", 0xb35806}, {"Standard", 0xc2263a}, {"Rumble", 0x2e7d32},

@@ -319,8 +319,8 @@ TEST(HistoryReading, PiecesOfAnySizeReadAsTheWhole) {
 TEST(HistoryFolder, FoundFromTheDataPathOrItselfAndRefusedOtherwise) {
   TempDir scratch;
   const fs::path data = scratch.path() / "data";
-  fs::create_directories(data / "HighWater");
-  writeBytes(data / "HighWater" / "hoopsMMR.txt", "700");  // a value file alone marks the folder
+  fs::create_directories(expected::dataFolder(data));
+  writeBytes(expected::valueFile(data, "hoopsMMR"), "700");  // a value file alone marks the folder
   fs::create_directory(scratch.path() / "empty");
   writeBytes(scratch.path() / "HighWater.csv", expected::kHeaderLine);
   struct Case {
@@ -329,8 +329,8 @@ TEST(HistoryFolder, FoundFromTheDataPathOrItselfAndRefusedOtherwise) {
     std::string problem;
   };
   const Case cases[] = {
-      {data, data / "HighWater", ""},
-      {data / "HighWater", data / "HighWater", ""},
+      {data, expected::dataFolder(data), ""},
+      {expected::dataFolder(data), expected::dataFolder(data), ""},
       {scratch.path() / "HighWater.csv", {}, " is a file, not a folder"},
       {scratch.path() / "none", {}, "no folder "},
       {scratch.path() / "empty", {}, " holds none of HighWater's files"},

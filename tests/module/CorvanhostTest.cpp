@@ -1,17 +1,15 @@
 // corvanhost run as a person runs it: a process with a command line, a script and exit codes.
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
-#include <stb/stb_image.h>
-
 #include "HostRuntime.h"
 #include "ModuleLoader.h"
 #include "PanelDriver.h"
+#include "Png.h"
 #endif
 
 #include <cstdlib>
-#include <cstring>
-#include <set>
 
+#include "Expected.h"
 #include "Process.h"
 #include "TestFiles.h"
 #include "Utf8.h"
@@ -72,7 +70,7 @@ TEST(Corvanhost, ReplaysASeasonAndRestoresItOnTheNextLoad) {
   EXPECT_NE(run.out.find("standardMMR=1234.5\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Attempting to pull mmr from: standardMMR.txt\nMMR value found: 1234\n"), std::string::npos);
   EXPECT_TRUE(run.out.ends_with("===== Loading saved MMR END =====\nstandardMMR=1234\nhoopsMMR=0\n")) << run.out;
-  const std::string history = readBytes(scratch.path() / "HighWater" / "HighWater.csv");
+  const std::string history = readBytes(expected::historyFile(scratch.path()));
   EXPECT_TRUE(history.starts_with("GameMode,PeakMMR,Rank,DateAchieved\r\nStandard,1234,Champion I Div 2,")) << history;
   EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 2);
 }
@@ -182,7 +180,7 @@ TEST(Corvanhost, WithoutDataItMakesAndNamesAFreshFolder) {
   const std::string prefix = "corvanhost: data path ";
   ASSERT_TRUE(run.err.starts_with(prefix)) << run.err;
   const fs::path folder = fs::u8path(run.err.substr(prefix.size(), run.err.find('\n') - prefix.size()));
-  EXPECT_TRUE(fs::is_regular_file(folder / "HighWater" / "HighWater.csv"));
+  EXPECT_TRUE(fs::is_regular_file(expected::historyFile(folder)));
   fs::remove_all(folder);
 }
 
@@ -221,7 +219,7 @@ TEST(Corvanhost, DrivesTheSettingsPanel) {
                         "| Developed by @quillmere\n"
                         "snowdayMMR=640\n"))
       << run.out;
-  EXPECT_EQ(readBytes(scratch.path() / "HighWater" / "snowdayMMR.txt"), "640");
+  EXPECT_EQ(readBytes(expected::valueFile(scratch.path(), "snowdayMMR")), "640");
 
   ProcessResult unknown = corvanhost(scratch, data(scratch.path()), "load\nhover Standard\n");
   EXPECT_EQ(unknown.exitCode, 2);
@@ -239,21 +237,11 @@ TEST(Corvanhost, TheScreenshotIsARealImageOfTheWindow) {
   ProcessResult run = corvanhost(scratch, data(scratch.path()) + Arguments{"--screenshot", pathText(png)},
                                  "load\nset standardMMR 1500\n", true);
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  unsigned char* pixels = stbi_load(png.string().c_str(), &width, &height, &channels, 4);
-  ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
-  EXPECT_EQ(width, 640);
-  EXPECT_EQ(height, 480);
-  std::set<uint32_t> colours;
-  for (int i = 0; i < width * height; ++i) {
-    uint32_t colour;
-    std::memcpy(&colour, pixels + i * 4, 4);
-    colours.insert(colour);
-  }
-  stbi_image_free(pixels);
-  EXPECT_GT(colours.size(), 4u) << "the panel draws text and fields, not one flat colour";
+  const PngPicture picture = readPng(png);
+  ASSERT_EQ(picture.failure, "");
+  EXPECT_EQ(picture.width, 640);
+  EXPECT_EQ(picture.height, 480);
+  EXPECT_GT(picture.colours.size(), 4u) << "the panel draws text and fields, not one flat colour";
 }
 
 TEST(Corvanhost, TheWindowTakesAPersonsClicksAndKeys) {
@@ -269,7 +257,7 @@ TEST(Corvanhost, TheWindowTakesAPersonsClicksAndKeys) {
     field = PanelDriver(*plugin.settings(), kWindowPanelSize).locate("2v2");
   }
   writeBytes(scratch.path() / "session.txt", "load\nwindow\nshow doublesMMR\nunload\n");
-  const fs::path valueFile = dataPath / "HighWater" / "doublesMMR.txt";
+  const fs::path valueFile = expected::valueFile(dataPath, "doublesMMR");
   // Point at the field, click it, type, press Enter, and wait until the value file shows it; a
   // window still starting up (slowly, under the sanitizers) may miss the first try. Then close it.
   const std::string drive =
@@ -317,9 +305,9 @@ TEST(Corvanhost, TheWindowTakesAPersonsClicksAndKeys) {
 TEST(Corvanhost, RestoreWaitsUntilTheGameIsClosed) {
   TempDir scratch;
   const fs::path dataPath = scratch.path() / "data";
-  fs::create_directories(dataPath / "HighWater");
-  fs::copy(fs::path(HISTORY_FIXTURE) / "HighWater", dataPath / "HighWater");
-  const fs::path valueFile = dataPath / "HighWater" / "doublesMMR.txt";
+  fs::create_directories(expected::dataFolder(dataPath));
+  fs::copy(expected::dataFolder(fs::path(HISTORY_FIXTURE)), expected::dataFolder(dataPath));
+  const fs::path valueFile = expected::valueFile(dataPath, "doublesMMR");
   writeBytes(scratch.path() / "session.txt", "load\nwindow\nunload\n");
   const std::string drive =
       "\"$CORVANHOST\" --data \"$DATA\" \"$SESSION\" >\"$OUT\" 2>\"$ERR\" &\n"

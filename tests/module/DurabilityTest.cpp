@@ -132,7 +132,7 @@ std::vector<Call> callsOn(const std::string& trace, const std::string& folder) {
 
 class Durability : public ::testing::Test {
  protected:
-  fs::path folder() const { return data / "HighWater"; }
+  fs::path folder() const { return expected::dataFolder(data); }
   fs::path valueFile(const std::string& name) const { return folder() / (name + ".txt"); }
 
   void arrange(const Scenario& scenario) {

@@ -102,7 +102,7 @@ class Faults : public ::testing::Test {
     fs::permissions(data, fs::perms::all);
   }
 
-  fs::path folder() const { return data / "HighWater"; }
+  fs::path folder() const { return expected::dataFolder(data); }
   fs::path file(const std::string& name) const { return folder() / (name + ".txt"); }
   fs::path history() const { return folder() / "HighWater.csv"; }
 
@@ -155,7 +155,7 @@ TEST_F(Faults, NoDataFolderCanBeMade) {
                                    fs::perms::others_read | fs::perms::others_exec);
        }},
       {"a file where the folder should be",
-       [](const fs::path& data) { writeBytes(data / "HighWater", "not a folder"); }},
+       [](const fs::path& data) { writeBytes(expected::dataFolder(data), "not a folder"); }},
   };
   for (const auto& [what, arrange] : cases) {
     useDataPath(what);

@@ -39,7 +39,7 @@ TEST(Module, DescriptorReadByLayout) {
   EXPECT_STREQ(fields.sourcePath, HIGHWATER_SOURCE_FILE);
   EXPECT_STREQ(fields.typeName, "HighWater");
   EXPECT_STREQ(fields.title, "Track Peak MMR across various game-modes");
-  EXPECT_STREQ(fields.versionText, "1.0.0.57");
+  EXPECT_STREQ(fields.versionText, HIGHWATER_VERSION);
   EXPECT_EQ(fields.kind, 1u);
   EXPECT_EQ(fields.createEntry, reinterpret_cast<void*>(module.getPlugin));
   EXPECT_EQ(fields.releaseEntry, reinterpret_cast<void*>(module.deleteMe));

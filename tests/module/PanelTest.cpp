@@ -65,8 +65,7 @@ TEST_F(Panel, OneFrameReadsTheSevenPeaksAndNothingElse) {
   host.startTrace();
   panel.draw();
   std::vector<std::string> expected;
-  for (const char* name :
-       {"standardMMR", "doublesMMR", "duelMMR", "rumbleMMR", "dropshotMMR", "hoopsMMR", "snowdayMMR"}) {
+  for (const char* name : expected::kRegistrationOrder) {
     expected.push_back(std::string("getCvar ") + name);
     expected.push_back(std::string("getIntValue ") + name);
   }

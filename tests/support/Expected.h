@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,20 +16,26 @@ namespace expected {
 struct Mode {
   int32_t playlist;
   const char* varName;
+  const char* varDescription;
   const char* historyName;
   const char* panelLabel;
 };
 
 // The seven modes in row order: the order of the value files and of the start-up lines.
 inline constexpr Mode kModes[] = {
-    {10, "duelMMR", "Duel", "1v1"},
-    {11, "doublesMMR", "Doubles", "2v2"},
-    {13, "standardMMR", "Standard", "3v3"},
-    {28, "rumbleMMR", "Rumble", "Rumble"},
-    {29, "dropshotMMR", "Dropshot", "Dropshot"},
-    {30, "snowdayMMR", "SnowDay", "Snow Day"},
-    {27, "hoopsMMR", "Hoops", "Hoops"},
+    {10, "duelMMR", "1v1 MMR", "Duel", "1v1"},
+    {11, "doublesMMR", "2v2 MMR", "Doubles", "2v2"},
+    {13, "standardMMR", "3v3 MMR", "Standard", "3v3"},
+    {28, "rumbleMMR", "Rumble MMR", "Rumble", "Rumble"},
+    {29, "dropshotMMR", "Dropshot MMR", "Dropshot", "Dropshot"},
+    {30, "snowdayMMR", "Snowday MMR", "SnowDay", "Snow Day"},
+    {27, "hoopsMMR", "Hoops MMR", "Hoops", "Hoops"},
 };
+
+// The mode whose variable is `varName`; one of the seven.
+inline const Mode& modeNamed(std::string_view varName) {
+  return *std::find_if(std::begin(kModes), std::end(kModes), [&](const Mode& mode) { return varName == mode.varName; });
+}
 inline constexpr const char* kRowOrder[] = {"duelMMR",     "doublesMMR", "standardMMR", "rumbleMMR",
                                             "dropshotMMR", "snowdayMMR", "hoopsMMR"};
 inline constexpr const char* kRegistrationOrder[] = {"standardMMR", "doublesMMR", "duelMMR",   "rumbleMMR",
@@ -38,6 +46,19 @@ inline const std::string kMatchEndedEvent = "Function TAGame.GameEvent_Soccar_TA
 
 inline const std::string kHistoryHeader = "GameMode,PeakMMR,Rank,DateAchieved";
 inline const std::string kHeaderLine = kHistoryHeader + "\r\n";
+
+// The lines start-up logs after "HighWater loaded!" when it finds the folder and every file
+// whole: the folder found, the pass's first and last line, two per mode, two for the history.
+inline constexpr std::size_t kLoadPassLines = 1 + 2 + 2 * 7 + 2;
+
+// HighWater's folder below a host data path, and the files in it.
+inline std::filesystem::path dataFolder(const std::filesystem::path& dataPath) { return dataPath / "HighWater"; }
+inline std::filesystem::path historyFile(const std::filesystem::path& dataPath) {
+  return dataFolder(dataPath) / "HighWater.csv";
+}
+inline std::filesystem::path valueFile(const std::filesystem::path& dataPath, std::string_view varName) {
+  return dataFolder(dataPath) / (std::string(varName) + ".txt");
+}
 
 // The moment the plug-in's clock is fixed at in process: noon UTC on 5 March 2021, so that its
 // rows carry the date 05/03/2021 in every time zone within twelve hours of UTC.

@@ -17,7 +17,7 @@ struct HostWithDataPath {
 };
 
 struct ModuleInHost : HostWithDataPath {
-  std::filesystem::path folder() const { return data.path() / "HighWater"; }
+  std::filesystem::path folder() const { return expected::dataFolder(data.path()); }
   std::filesystem::path file(const std::string& varName) const { return folder() / (varName + ".txt"); }
   std::filesystem::path history() const { return folder() / "HighWater.csv"; }
 

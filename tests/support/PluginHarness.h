@@ -19,9 +19,11 @@ class PluginHarness {
     plugin->now = [] { return expected::kFixedNow; };
   }
 
-  std::filesystem::path folder() const { return dataFolderOf(dataDir.path()); }
-  std::filesystem::path modeFile(const std::string& varName) const { return modeFilePath(dataDir.path(), varName); }
-  std::filesystem::path historyFile() const { return historyFilePath(dataDir.path()); }
+  std::filesystem::path folder() const { return expected::dataFolder(dataDir.path()); }
+  std::filesystem::path modeFile(const std::string& varName) const {
+    return expected::valueFile(dataDir.path(), varName);
+  }
+  std::filesystem::path historyFile() const { return expected::historyFile(dataDir.path()); }
 
   // Log lines written since the last call.
   std::vector<std::string> newLog() {

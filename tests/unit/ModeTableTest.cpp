@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Expected.h"
 #include "HighWater.h"
 
 namespace {
@@ -35,11 +36,9 @@ TEST(ModeTable, OtherPlaylistsFindNothing) {
 TEST(ModeTable, WalksAreInTheirOrders) {
   std::vector<std::string> rowOrder;
   for (const TrackedMode& mode : modesInRowOrder()) rowOrder.push_back(mode.varName);
-  EXPECT_EQ(rowOrder, (std::vector<std::string>{"duelMMR", "doublesMMR", "standardMMR", "rumbleMMR", "dropshotMMR",
-                                                "snowdayMMR", "hoopsMMR"}));
+  EXPECT_EQ(rowOrder, std::vector<std::string>(std::begin(expected::kRowOrder), std::end(expected::kRowOrder)));
   EXPECT_EQ(names(modesInRegistrationOrder()),
-            (std::vector<std::string>{"standardMMR", "doublesMMR", "duelMMR", "rumbleMMR", "dropshotMMR", "hoopsMMR",
-                                      "snowdayMMR"}));
+            std::vector<std::string>(std::begin(expected::kRegistrationOrder), std::end(expected::kRegistrationOrder)));
   EXPECT_EQ(names(modesInPanelOrder()), (std::vector<std::string>{"standardMMR", "doublesMMR", "duelMMR", "rumbleMMR",
                                                                   "snowdayMMR", "dropshotMMR", "hoopsMMR"}));
   std::vector<std::string> groups;

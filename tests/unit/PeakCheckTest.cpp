@@ -36,7 +36,7 @@ class PeakCheck : public ::testing::Test {
     return h.host.takeTrace();
   }
 
-  std::string historyRows() { return readBytes(h.historyFile()).substr(36); }
+  std::string historyRows() { return readBytes(h.historyFile()).substr(expected::kHeaderLine.size()); }
 
   PluginHarness h;
 };
@@ -72,11 +72,16 @@ TEST_F(PeakCheck, RecordsOnlyARatingAboveTheStoredPeak) {
   struct Case {
     float stored;
     float rating;
-    bool records;
+    const char* stores;  // the whole rating the files then hold; nullptr when nothing is recorded
   };
   const Case cases[] = {
-      {1500.25f, 1500.5f, true}, {1500.25f, 1500.25f, false},  {1500.25f, 1500.0f, false},  {1500.0f, 1500.7f, true},
-      {0.0f, 0.5f, true},        {0.0f, std::nanf(""), false}, {1500.0f, -INFINITY, false},
+      {1500.25f, 1500.5f, "1500"},
+      {1500.25f, 1500.25f, nullptr},
+      {1500.25f, 1500.0f, nullptr},
+      {1500.0f, 1500.7f, "1500"},
+      {0.0f, 0.5f, "0"},
+      {0.0f, std::nanf(""), nullptr},
+      {1500.0f, -INFINITY, nullptr},
   };
   for (const Case& c : cases) {
     h.host.findVariable("doublesMMR")->assign(c.stored);
@@ -84,11 +89,10 @@ TEST_F(PeakCheck, RecordsOnlyARatingAboveTheStoredPeak) {
     const std::string rowsBefore = historyRows();
     h.playing(11, c.rating, 25, 14, 2);
     check();
-    if (c.records) {
+    if (c.stores != nullptr) {
       EXPECT_EQ(h.value("doublesMMR"), c.rating) << c.rating;
-      EXPECT_EQ(readBytes(h.modeFile("doublesMMR")), std::to_string(wholeRating(c.rating)));
-      EXPECT_EQ(historyRows(),
-                rowsBefore + "Doubles," + std::to_string(wholeRating(c.rating)) + ",Diamond II Div 3,05/03/2021\r\n");
+      EXPECT_EQ(readBytes(h.modeFile("doublesMMR")), c.stores);
+      EXPECT_EQ(historyRows(), rowsBefore + "Doubles," + c.stores + ",Diamond II Div 3,05/03/2021\r\n");
     } else {
       EXPECT_EQ(h.value("doublesMMR"), c.stored) << c.rating;
       EXPECT_EQ(readBytes(h.modeFile("doublesMMR")), "old");

@@ -217,7 +217,7 @@ TEST_F(Recovery, StartUpClearsTemporaryFilesOfWritersThatAreGone) {
   for (const fs::path& path : left) EXPECT_FALSE(fs::exists(path)) << path;
   for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
   EXPECT_TRUE(fs::is_directory(temporaryFileOf(h.modeFile("rumbleMMR"), gone))) << "only files are removed";
-  EXPECT_EQ(h.newLog().size(), 19u) << "silently";
+  EXPECT_EQ(h.newLog().size(), expected::kLoadPassLines) << "silently";
 }
 #endif
 

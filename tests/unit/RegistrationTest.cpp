@@ -9,20 +9,11 @@ TEST(Registration, OnLoadAnnouncesHooksRegistersThenLoads) {
   h.host.startTrace();
   h.plugin->onLoad();
   std::vector<std::string> trace = h.host.takeTrace();
-  const std::vector<std::string> start = {
-      "log HighWater loaded!",
-      "HookEvent " + expected::kCountdownEvent,
-      "HookEvent " + expected::kMatchEndedEvent,
-      "registerCvar standardMMR",
-      "registerCvar doublesMMR",
-      "registerCvar duelMMR",
-      "registerCvar rumbleMMR",
-      "registerCvar dropshotMMR",
-      "registerCvar hoopsMMR",
-      "registerCvar snowdayMMR",
-      "GetCorvanModPath",
-      "log HighWater directory created!",
-  };
+  std::vector<std::string> start = {"log HighWater loaded!", "HookEvent " + expected::kCountdownEvent,
+                                    "HookEvent " + expected::kMatchEndedEvent};
+  for (const char* name : expected::kRegistrationOrder) start.push_back(std::string("registerCvar ") + name);
+  start.push_back("GetCorvanModPath");
+  start.push_back("log HighWater directory created!");
   ASSERT_GE(trace.size(), start.size());
   EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(start.size())), start);
 }
@@ -33,9 +24,9 @@ TEST(Registration, VariablesStartAtZeroWithinZeroAndTenThousand) {
   const auto& variables = h.host.variables();
   ASSERT_EQ(variables.size(), kModeCount);
   for (std::size_t i = 0; i < kModeCount; ++i) {
-    const TrackedMode& mode = *modesInRegistrationOrder()[i];
-    EXPECT_EQ(variables[i]->name(), mode.varName);
-    EXPECT_EQ(variables[i]->description(), mode.varDescription);
+    const char* name = expected::kRegistrationOrder[i];
+    EXPECT_EQ(variables[i]->name(), name);
+    EXPECT_EQ(variables[i]->description(), expected::modeNamed(name).varDescription);
     EXPECT_EQ(variables[i]->defaultText(), "0");
     EXPECT_TRUE(variables[i]->hasMin());
     EXPECT_TRUE(variables[i]->hasMax());

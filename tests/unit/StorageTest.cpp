@@ -285,7 +285,7 @@ TEST(LoadOrCreate, LaterRunRestoresEveryPositivePeak) {
     EXPECT_EQ(h.value(name), static_cast<float>(value)) << name;
   }
   std::vector<std::string> log = h.newLog();
-  EXPECT_EQ(log.size(), 19u);
+  EXPECT_EQ(log.size(), expected::kLoadPassLines);
   EXPECT_EQ(log, loadPathLines(perMode, {"HighWater.csv found! Validating structure...",
                                          "HighWater.csv successfully validated!"}));
 }
@@ -312,7 +312,7 @@ TEST(LoadOrCreate, ValueFilesAreReadByTheReadingRule) {
     writeBytes(h.modeFile("standardMMR"), c.content);
     h.plugin->loadOrCreateFiles();
     std::vector<std::string> log = h.newLog();
-    EXPECT_EQ(log.size(), 19u);
+    EXPECT_EQ(log.size(), expected::kLoadPassLines);
     EXPECT_EQ(expected::section(log, "Attempting to pull mmr from: standardMMR.txt", "Attempting"),
               (std::vector<std::string>{"Attempting to pull mmr from: standardMMR.txt",
                                         std::string("MMR value found: ") + c.found}))
@@ -397,7 +397,7 @@ TEST(LoadOrCreate, ADataFolderThatCannotBeMadeIsReportedOnce) {
     h.host.findVariable("duelMMR")->assign(1234.0f);
     c.arrange(h);
     h.plugin->loadOrCreateFiles();
-    const std::string folder = (h.host.game.dataPath / "HighWater").string();
+    const std::string folder = expected::dataFolder(h.host.game.dataPath).string();
     EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to create HighWater directory: " + folder}) << c.what;
     EXPECT_EQ(h.value("duelMMR"), 1234.0f) << c.what;
   }
@@ -416,7 +416,7 @@ TEST(LoadOrCreate, AnUnreadableValueFileIsNeverEmptied) {
   EXPECT_EQ(
       expected::section(log, "Attempting to pull mmr from: duelMMR.txt", "Attempting"),
       (std::vector<std::string>{"Attempting to pull mmr from: duelMMR.txt", "Failed to read MMR from: duelMMR.txt"}));
-  EXPECT_EQ(log.size(), 19u);
+  EXPECT_EQ(log.size(), expected::kLoadPassLines);
   EXPECT_EQ(h.value("duelMMR"), 0.0f);
   EXPECT_EQ(h.value("doublesMMR"), 1200.0f);
   EXPECT_EQ(readBytes(h.modeFile("duelMMR") / "keep"), "inside");

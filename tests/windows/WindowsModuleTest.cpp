@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Expected.h"
 #include "Process.h"
 #include "TestFiles.h"
 #include "Utf8.h"
@@ -39,8 +40,8 @@ TEST(WindowsModule, TheVersionResourceNamesTheDllAndItsVersion) {
   EXPECT_EQ(fixed->dwProductVersionMS, (1u << 16) | 0u);
   EXPECT_EQ(fixed->dwProductVersionLS, (0u << 16) | 57u);
 
-  EXPECT_EQ(versionString(info, L"FileVersion"), L"1.0.0.57");
-  EXPECT_EQ(versionString(info, L"ProductVersion"), L"1.0.0.57");
+  EXPECT_EQ(versionString(info, L"FileVersion"), L"" HIGHWATER_VERSION);
+  EXPECT_EQ(versionString(info, L"ProductVersion"), L"" HIGHWATER_VERSION);
   EXPECT_EQ(versionString(info, L"OriginalFilename"), L"HighWater.dll");
 }
 
@@ -55,7 +56,7 @@ TEST(WindowsModule, CorvanhostTakesANonAsciiDataPath) {
       runProcess({CORVANHOST, "--data", pathText(dataPath), pathText(scratch.path() / "session.txt")}, scratch.path());
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(run.out.ends_with("standardMMR=1701\n")) << run.out;
-  EXPECT_EQ(readBytes(dataPath / L"HighWater" / L"standardMMR.txt"), "1701");
+  EXPECT_EQ(readBytes(expected::valueFile(dataPath, "standardMMR")), "1701");
 }
 
 // Each host's appends land at the end in one step, so rows from two hosts never mix.
@@ -91,7 +92,7 @@ TEST(WindowsModule, TwoHostsAppendToOneHistoryAndEveryRowIsWhole) {
     EXPECT_EQ(result.out.find("Failed"), std::string::npos);
   }
 
-  const std::string history = readBytes(data / "HighWater" / "HighWater.csv");
+  const std::string history = readBytes(expected::historyFile(data));
   ASSERT_TRUE(history.starts_with("GameMode,PeakMMR,Rank,DateAchieved\r\n"));
   EXPECT_TRUE(history.ends_with("\r\n")) << "the history ends with a whole line";
   std::map<std::string, int> last;

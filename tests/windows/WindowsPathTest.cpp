@@ -26,8 +26,8 @@ TEST(WindowsPaths, ADataPathWithNonAsciiFoldersWorksEndToEnd) {
 
   h.playing(11, 1234.5f, 12, 14, 1);
   h.host.deliverEvent(kMatchEndedEvent);
-  EXPECT_EQ(readBytes(dataPath / L"HighWater" / L"doublesMMR.txt"), "1234");
-  const std::string history = readBytes(dataPath / L"HighWater" / L"HighWater.csv");
+  EXPECT_EQ(readBytes(expected::valueFile(dataPath, "doublesMMR")), "1234");
+  const std::string history = readBytes(expected::historyFile(dataPath));
   EXPECT_EQ(history, "GameMode,PeakMMR,Rank,DateAchieved\r\nDoubles,1234,Diamond II Div 2,05/03/2021\r\n");
 
   // A later start finds the folder and restores the peak from it.
@@ -36,7 +36,7 @@ TEST(WindowsPaths, ADataPathWithNonAsciiFoldersWorksEndToEnd) {
   again.plugin->onLoad();
   EXPECT_EQ(again.host.logLines()[1], "HighWater directory found!");
   EXPECT_EQ(again.value("doublesMMR"), 1234.0f);
-  EXPECT_TRUE(again.host.logLines().size() == 19u + 1u);
+  EXPECT_TRUE(again.host.logLines().size() == expected::kLoadPassLines + 1);
 }
 
 }  // namespace
