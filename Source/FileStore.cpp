@@ -1,3 +1,7 @@
+// The platform's file calls and what HighWater builds from them. Sections, in order:
+//   Platform calls   each call in its POSIX and its Windows form, signals and brief locks waited out
+//   Operations       reading, whole-file replacement, appending, folders, leftover temporaries
+//   The in-use mark  the lock that tells highwater-history a loaded plug-in writes this folder
 #include "FileStore.h"
 
 #include <cerrno>
@@ -442,53 +446,6 @@ bool appendLines(const fs::path& path, std::string_view lines, std::chrono::mill
   return appended;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The in-use mark
-
-namespace {
-
-#if defined(_WIN32)
-constexpr int64_t kInUseByte = kTurnByte + 1;
-#endif
-
-// Takes the mark, shared or alone, without waiting.
-bool markInUse(int descriptor, bool shared) {
-#if defined(_WIN32)
-  return lockByte(descriptor, kInUseByte, shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
-#else
-  // flock, not fcntl: a process's fcntl locks on a file go whenever it closes any descriptor of
-  // it, as every append does.
-  return retryingOnSignal([&] { return ::flock(descriptor, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB); }) == 0;
-#endif
-}
-
-}  // namespace
-
-InUseMark::InUseMark(const fs::path& path) {
-  bool missing = false;
-  descriptor_ = openForReading(path, missing);
-  if (descriptor_ >= 0 && !markInUse(descriptor_, true)) {
-    closeFile(descriptor_);
-    descriptor_ = -1;
-  }
-}
-
-InUseMark::~InUseMark() {
-  if (descriptor_ >= 0) closeFile(descriptor_);
-}
-
-bool inUseByAnother(const fs::path& path) {
-  bool missing = false;
-  const int descriptor = openForReading(path, missing);
-  if (descriptor < 0) return false;
-  const bool alone = markInUse(descriptor, false);
-#if defined(_WIN32)
-  if (alone) unlockByte(descriptor, kInUseByte);
-#endif
-  closeFile(descriptor);
-  return !alone;
-}
-
 FolderState makeFolder(const fs::path& folder) {
   std::error_code error;
   if (fs::create_directory(folder, error)) {
@@ -535,6 +492,53 @@ void removeStaleTemporaries(const fs::path& folder, const std::function<bool(std
     if (entries->symlink_status(ignored).type() != fs::file_type::regular) continue;
     removeFile(entries->path());
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The in-use mark
+
+namespace {
+
+#if defined(_WIN32)
+constexpr int64_t kInUseByte = kTurnByte + 1;
+#endif
+
+// Takes the mark, shared or alone, without waiting.
+bool markInUse(int descriptor, bool shared) {
+#if defined(_WIN32)
+  return lockByte(descriptor, kInUseByte, shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
+#else
+  // flock, not fcntl: a process's fcntl locks on a file go whenever it closes any descriptor of
+  // it, as every append does.
+  return retryingOnSignal([&] { return ::flock(descriptor, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB); }) == 0;
+#endif
+}
+
+}  // namespace
+
+InUseMark::InUseMark(const fs::path& path) {
+  bool missing = false;
+  descriptor_ = openForReading(path, missing);
+  if (descriptor_ >= 0 && !markInUse(descriptor_, true)) {
+    closeFile(descriptor_);
+    descriptor_ = -1;
+  }
+}
+
+InUseMark::~InUseMark() {
+  if (descriptor_ >= 0) closeFile(descriptor_);
+}
+
+bool inUseByAnother(const fs::path& path) {
+  bool missing = false;
+  const int descriptor = openForReading(path, missing);
+  if (descriptor < 0) return false;
+  const bool alone = markInUse(descriptor, false);
+#if defined(_WIN32)
+  if (alone) unlockByte(descriptor, kInUseByte);
+#endif
+  closeFile(descriptor);
+  return !alone;
 }
 
 }  // namespace filestore

@@ -3,7 +3,7 @@
 // SettingsPanel.cpp.
 //
 // Sections, in order:
-//   Files                  reading the history's head; which leftovers in the folder are ours
+//   Files                  the history's head, read only as far as its first line
 //   Texts and rules        every log line and the match rule, exactly as hosts and players see them
 //   The plug-in            start-up registration, the peak check, value files, history rows,
 //                          the start-up load-or-create pass, and the unread and pending peaks

@@ -1,3 +1,9 @@
+// The peak history read as people and spreadsheets leave it, and what it says beside the value
+// files. Sections, in order:
+//   Dates          a date, and the forms people write it in
+//   Reading rows   fields, encodings, the plug-in's own rows, dates settled by neighbours
+//   The folder     where HighWater's files are, value files beside the history, restore
+//   Terminal text  the files' text made safe to print, the summary table
 #include "History.h"
 
 #include <algorithm>
@@ -7,112 +13,18 @@
 
 #include "Utf8.h"
 
+// ---------------------------------------------------------------------------------------------
+// Dates
+
 namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int daysInMonth(int year, int month) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
-}
-
-// The modes' history names in row order, as views measured once: the plug-in's own rows, every
-// row of a long history, look their mode up in them.
-const std::array<std::string_view, kModeCount>& historyNames() {
-  static const auto names = [] {
-    std::array<std::string_view, kModeCount> views;
-    for (std::size_t i = 0; i < kModeCount; ++i) views[i] = modesInRowOrder()[i].historyName;
-    return views;
-  }();
-  return names;
-}
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A rating outside the variables' bounds is kept, but flagged as suspicious.
-bool suspicious(int32_t rating) { return rating < kLowestPeak || rating > kHighestPeak; }
-
-std::string boundsText() { return std::to_string(kLowestPeak) + " to " + std::to_string(kHighestPeak); }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// Splits `line` at `separator` outside double quotes into `fields`, blanks around each dropped
-// (inside quotes too: no field's meaning hangs on them), a quoted field without its quotes and
-// with its doubled quotes made single (its text then lives in `storage`). Returns the number of fields, not counting
-// empty ones past the fourth.
-std::size_t splitFields(std::string_view line, char separator, std::string_view (&fields)[4],
-                        std::string (&storage)[4]) {
-  // One pass, byte by byte: the fields are short, and every row of a long history comes here.
-  const std::size_t size = line.size();
-  std::size_t count = 0;
-  std::size_t lastFilled = 0;
-  std::size_t at = 0;
-  for (;;) {
-    std::size_t start = at;
-    while (start < size && isBlank(line[start])) ++start;
-    std::size_t end = start;
-    std::string_view field;
-    if (start < size && line[start] == '"') {
-      std::string text;
-      for (end = start + 1; end < size; ++end) {
-        if (line[end] != '"') {
-          text += line[end];
-        } else if (end + 1 < size && line[end + 1] == '"') {
-          text += '"';
-          ++end;
-        } else {
-          break;
-        }
-      }
-      while (end < size && line[end] != separator) ++end;
-      if (count < 4) {
-        storage[count] = std::move(text);
-        field = trimmed(storage[count]);
-      }
-    } else {
-      while (end < size && line[end] != separator) ++end;
-      std::size_t stop = end;
-      while (stop > start && isBlank(line[stop - 1])) --stop;
-      field = line.substr(start, stop - start);
-    }
-    if (count < 4) fields[count] = field;
-    ++count;
-    if (!field.empty()) lastFilled = count;
-    if (end >= size) return std::max<std::size_t>(std::min<std::size_t>(count, 4), lastFilled);
-    at = end + 1;
-  }
-}
-
-// Appends the UTF-8 bytes of `codePoint`.
-void appendUtf8(std::string& text, uint32_t codePoint) {
-  if (codePoint < 0x80) {
-    text += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    text += static_cast<char>(0xC0 | codePoint >> 6);
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    text += static_cast<char>(0xE0 | codePoint >> 12);
-    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | codePoint >> 18);
-    text += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-}
-
-std::string quoted(std::string_view text) {
-  std::string out(1, '"');
-  out.append(text);
-  out += '"';
-  return out;
 }
 
 }  // namespace
@@ -182,6 +94,110 @@ DateReading readDayMonth(int one, int two, int year) {
   return reading;
 }
 
+}  // namespace
+
+DateReading readDate(std::string_view text) {
+  DateReading reading;
+  if (text.size() >= 8 && text[4] == '-') {
+    const std::size_t dash = text.find('-', 5);
+    if (dash == std::string_view::npos) return reading;
+    const auto year = digitsNumber(text.substr(0, 4), 4, 4);
+    const auto month = digitsNumber(text.substr(5, dash - 5), 1, 2);
+    const auto day = digitsNumber(text.substr(dash + 1), 1, 2);
+    if (!year || !month || !day) return reading;
+    if (isCalendarDay(*year, *month, *day)) {
+      reading.kind = DateReading::Kind::certain;
+      reading.dayFirst = Date{*year, *month, *day};
+    }
+    return reading;
+  }
+  const std::size_t first = text.find_first_of("/.");
+  if (first == std::string_view::npos) return reading;
+  const std::size_t second = text.find(text[first], first + 1);
+  if (second == std::string_view::npos) return reading;
+  const auto one = digitsNumber(text.substr(0, first), 1, 2);
+  const auto two = digitsNumber(text.substr(first + 1, second - first - 1), 1, 2);
+  const auto year = digitsNumber(text.substr(second + 1), 4, 4);
+  if (!one || !two || !year) return reading;
+  return readDayMonth(*one, *two, *year);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading rows
+
+namespace {
+
+// The modes' history names in row order, as views measured once: the plug-in's own rows, every
+// row of a long history, look their mode up in them.
+const std::array<std::string_view, kModeCount>& historyNames() {
+  static const auto names = [] {
+    std::array<std::string_view, kModeCount> views;
+    for (std::size_t i = 0; i < kModeCount; ++i) views[i] = modesInRowOrder()[i].historyName;
+    return views;
+  }();
+  return names;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A rating outside the variables' bounds is kept, but flagged as suspicious.
+bool suspicious(int32_t rating) { return rating < kLowestPeak || rating > kHighestPeak; }
+
+std::string boundsText() { return std::to_string(kLowestPeak) + " to " + std::to_string(kHighestPeak); }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Splits `line` at `separator` outside double quotes into `fields`, blanks around each dropped
+// (inside quotes too: no field's meaning hangs on them), a quoted field without its quotes and
+// with its doubled quotes made single (its text then lives in `storage`). Returns the number of fields, not counting
+// empty ones past the fourth.
+std::size_t splitFields(std::string_view line, char separator, std::string_view (&fields)[4],
+                        std::string (&storage)[4]) {
+  // One pass, byte by byte: the fields are short, and every row of a long history comes here.
+  const std::size_t size = line.size();
+  std::size_t count = 0;
+  std::size_t lastFilled = 0;
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t start = at;
+    while (start < size && isBlank(line[start])) ++start;
+    std::size_t end = start;
+    std::string_view field;
+    if (start < size && line[start] == '"') {
+      std::string text;
+      for (end = start + 1; end < size; ++end) {
+        if (line[end] != '"') {
+          text += line[end];
+        } else if (end + 1 < size && line[end + 1] == '"') {
+          text += '"';
+          ++end;
+        } else {
+          break;
+        }
+      }
+      while (end < size && line[end] != separator) ++end;
+      if (count < 4) {
+        storage[count] = std::move(text);
+        field = trimmed(storage[count]);
+      }
+    } else {
+      while (end < size && line[end] != separator) ++end;
+      std::size_t stop = end;
+      while (stop > start && isBlank(line[stop - 1])) --stop;
+      field = line.substr(start, stop - start);
+    }
+    if (count < 4) fields[count] = field;
+    ++count;
+    if (!field.empty()) lastFilled = count;
+    if (end >= size) return std::max<std::size_t>(std::min<std::size_t>(count, 4), lastFilled);
+    at = end + 1;
+  }
+}
+
 // Reads a row written exactly as the plug-in writes it, "Mode,rating,rank,dd/mm/yyyy": a known
 // mode, a rating of one to nine digits, a rank with no comma, no blank at either end and no quote
 // first, and nothing after the date. Every row of a long history comes here, so it is one pass
@@ -225,33 +241,33 @@ bool readOwnRow(std::string_view line, HistoryRow& row, DateReading& date, std::
   return true;
 }
 
-}  // namespace
-
-DateReading readDate(std::string_view text) {
-  DateReading reading;
-  if (text.size() >= 8 && text[4] == '-') {
-    const std::size_t dash = text.find('-', 5);
-    if (dash == std::string_view::npos) return reading;
-    const auto year = digitsNumber(text.substr(0, 4), 4, 4);
-    const auto month = digitsNumber(text.substr(5, dash - 5), 1, 2);
-    const auto day = digitsNumber(text.substr(dash + 1), 1, 2);
-    if (!year || !month || !day) return reading;
-    if (isCalendarDay(*year, *month, *day)) {
-      reading.kind = DateReading::Kind::certain;
-      reading.dayFirst = Date{*year, *month, *day};
-    }
-    return reading;
+// Appends the UTF-8 bytes of `codePoint`.
+void appendUtf8(std::string& text, uint32_t codePoint) {
+  if (codePoint < 0x80) {
+    text += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    text += static_cast<char>(0xC0 | codePoint >> 6);
+    text += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    text += static_cast<char>(0xE0 | codePoint >> 12);
+    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | codePoint >> 18);
+    text += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (codePoint & 0x3F));
   }
-  const std::size_t first = text.find_first_of("/.");
-  if (first == std::string_view::npos) return reading;
-  const std::size_t second = text.find(text[first], first + 1);
-  if (second == std::string_view::npos) return reading;
-  const auto one = digitsNumber(text.substr(0, first), 1, 2);
-  const auto two = digitsNumber(text.substr(first + 1, second - first - 1), 1, 2);
-  const auto year = digitsNumber(text.substr(second + 1), 4, 4);
-  if (!one || !two || !year) return reading;
-  return readDayMonth(*one, *two, *year);
 }
+
+std::string quoted(std::string_view text) {
+  std::string out(1, '"');
+  out.append(text);
+  out += '"';
+  return out;
+}
+
+}  // namespace
 
 void HistoryReader::feed(std::string_view piece) {
   if (encoding_ == Encoding::undecided) {
@@ -487,10 +503,8 @@ History readHistory(std::string_view text, const Warn& warn) {
   return history;
 }
 
-bool ModeSummary::lost() const {
-  if (!best || best->rating < kLowestPeak || stored == filestore::ReadOutcome::unreadable) return false;
-  return stored == filestore::ReadOutcome::missing || storedValue < best->rating;
-}
+// ---------------------------------------------------------------------------------------------
+// The folder
 
 namespace {
 
@@ -524,6 +538,11 @@ FolderLookup findHighWaterFolder(const std::filesystem::path& given) {
   return {{},
           shown + " holds none of HighWater's files (HighWater.csv, duelMMR.txt and the others)" +
               ", nor does a HighWater folder in it"};
+}
+
+bool ModeSummary::lost() const {
+  if (!best || best->rating < kLowestPeak || stored == filestore::ReadOutcome::unreadable) return false;
+  return stored == filestore::ReadOutcome::missing || storedValue < best->rating;
 }
 
 std::vector<ModeSummary> trackedModes() {
@@ -624,6 +643,9 @@ std::string bestDateText(const ModeSummary& mode) {
   if (!mode.best) return "";
   return mode.best->date ? mode.best->date->text() : "no date";
 }
+
+// ---------------------------------------------------------------------------------------------
+// Terminal text
 
 namespace {
 

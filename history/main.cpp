@@ -1,5 +1,11 @@
 // highwater-history: the peak history at a glance. A summary table, an HTML chart, and the
-// restore of value files from the history, which holds a second copy of every peak.
+// restore of value files from the history, which holds a second copy of every peak. What it reads
+// and how it weighs it is the history library's (History.cpp, Report.cpp); here is what a person
+// sees and types. Sections, in order:
+//   Reading the folder           the history first, then the value files, with what was not used
+//   The console and the browser  a console window of its own kept open; the report opened
+//   Commands                     summary, report, restore, and both of the first without a command
+//   The command line             the commands and options, their parsing, and main
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +31,9 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Reading the folder
 
 // How many unusable lines are named one by one before the rest are only counted.
 constexpr int kWarningsShown = 20;
@@ -65,6 +74,9 @@ std::vector<ModeSummary> summaryOf(const fs::path& folder, HistoryReading& readi
   readValueFiles(folder, modes);
   return modes;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The console and the browser
 
 #if defined(_WIN32)
 // Whether this program has the console window to itself, as when a folder was dropped on it or
@@ -113,6 +125,9 @@ bool openInBrowser(const fs::path& file) {
 #endif
 }
 
+// ---------------------------------------------------------------------------------------------
+// Commands
+
 int summaryCommand(const fs::path& folder) {
   HistoryReading reading;
   const std::vector<ModeSummary> modes = summaryOf(folder, reading);
@@ -128,7 +143,6 @@ std::string folderName(const fs::path& given) {
   return pathText(name);
 }
 
-// Writes the report; its path, or empty when it could not be written.
 // Writes the report; its path, or empty when it could not be written. A report for the folder's
 // own place that the folder cannot take (read-only, say) goes to the temporary folder instead.
 fs::path writeReport(const fs::path& given, const fs::path& folder, const fs::path& output) {
@@ -206,6 +220,20 @@ int restoreCommand(const fs::path& folder, bool dryRun) {
   std::cout << readingNote(reading) << '\n';
   return failures == 0 ? 0 : 1;
 }
+
+// Without a command: the summary, then the report, opened in the browser.
+int summaryAndReport(const fs::path& given, const fs::path& folder, bool noOpen) {
+  summaryCommand(folder);
+  const fs::path file = writeReport(given, folder, {});
+  if (file.empty()) return 1;
+  if (!noOpen && interactive() && !openInBrowser(fs::absolute(file))) {
+    std::cerr << "highwater-history: could not open the report in a browser; open " << shownPath(file) << " yourself\n";
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The command line
 
 // The usage line of the program itself in the order a command is typed.
 class UsageFirst : public CLI::Formatter {
@@ -305,17 +333,6 @@ std::optional<int> parse(CLI::App& app, std::vector<std::string> words) {
     return 2;
   }
   return std::nullopt;
-}
-
-// Without a command: the summary, then the report, opened in the browser.
-int summaryAndReport(const fs::path& given, const fs::path& folder, bool noOpen) {
-  summaryCommand(folder);
-  const fs::path file = writeReport(given, folder, {});
-  if (file.empty()) return 1;
-  if (!noOpen && interactive() && !openInBrowser(fs::absolute(file))) {
-    std::cerr << "highwater-history: could not open the report in a browser; open " << shownPath(file) << " yourself\n";
-  }
-  return 0;
 }
 
 // Runs the command asked for; its exit status.
