@@ -54,7 +54,7 @@ constexpr const char* kCreateStart = "===== Create default files START =====";
 constexpr const char* kCreateEnd = "===== Create default files END =====";
 constexpr const char* kPulling = "Attempting to pull mmr from: ";
 constexpr const char* kValueFound = "MMR value found: ";
-constexpr const char* kCreatingIt = ".txt doesn't exist - Creating it now!";
+constexpr const char* kCreatingIt = " doesn't exist - Creating it now!";
 constexpr const char* kCreatedFile = "Created file: ";
 constexpr const char* kHistoryFound = "HighWater.csv found! Validating structure...";
 constexpr const char* kHistoryValid = "HighWater.csv successfully validated!";
@@ -252,7 +252,7 @@ void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
         restorePeak(mode, value);
         break;
       case filestore::ReadOutcome::missing:
-        console->log(mode.varName + std::string(kCreatingIt));
+        console->log(valueFileName(mode.varName) + kCreatingIt);
         createModeFile(hostDataPath, mode);
         break;
       case filestore::ReadOutcome::unreadable:
