@@ -99,7 +99,7 @@ void HighWater::onLoad() {
 void HighWater::onUnload() {
   for (const TrackedMode& mode : modesInRowOrder()) {
     if (const std::optional<float> value = pendingSaves_[rowIndex(mode)]) {
-      writeModeFile(mode, *value, filestore::kLastChanceWait);
+      saveModeFile(mode, *value, filestore::kLastChanceWait);
     }
   }
   if (!pendingRows_.empty()) appendPendingRows(filestore::kLastChanceWait);
@@ -156,11 +156,7 @@ void HighWater::saveModeFile(float value, std::string variableName) {
   if (const TrackedMode* mode = findModeByVarName(variableName)) saveModeFile(*mode, value);
 }
 
-void HighWater::saveModeFile(const TrackedMode& mode, float value) {
-  writeModeFile(mode, value, filestore::kBriefWait);
-}
-
-void HighWater::writeModeFile(const TrackedMode& mode, float value, std::chrono::milliseconds lockWait) {
+void HighWater::saveModeFile(const TrackedMode& mode, float value, std::chrono::milliseconds lockWait) {
   const bool saved = filestore::replaceFile(modeFilePath(game->GetCorvanModPath(), mode.varName),
                                             std::to_string(wholeRating(value)), lockWait);
   if (!saved) console->log(kValueNotSaved + valueFileName(mode.varName));
@@ -201,11 +197,9 @@ void HighWater::loadOrCreateFiles() {
   switch (state) {
     case filestore::FolderState::created:
       createDefaultFiles(hostDataPath);
-      inUse_ = std::make_unique<filestore::InUseMark>(historyFilePath(hostDataPath));
       break;
     case filestore::FolderState::existing:
       loadSavedPeaks(hostDataPath);
-      inUse_ = std::make_unique<filestore::InUseMark>(historyFilePath(hostDataPath));
       break;
     case filestore::FolderState::absent:
     case filestore::FolderState::unknown:
@@ -213,8 +207,9 @@ void HighWater::loadOrCreateFiles() {
       // may well hold stored peaks, so each mode reads its file again at its next check.
       console->log(kFolderNotMade + pathText(folder));
       if (state == filestore::FolderState::unknown) unreadModes_.fill(true);
-      break;
+      return;
   }
+  inUse_ = std::make_unique<filestore::InUseMark>(historyFilePath(hostDataPath));
 }
 
 // Writes a value file that does not exist yet with the variable's current value.

@@ -28,7 +28,9 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
   // Stores `value` in the value file of the mode whose variable is `variableName`; a name that is
   // no mode's variable stores nothing.
   void saveModeFile(float value, std::string variableName);
-  void saveModeFile(const TrackedMode& mode, float value);
+  // Replaces the mode's value file, waiting out a brief lock up to `lockWait`; a value that does
+  // not land stays pending.
+  void saveModeFile(const TrackedMode& mode, float value, std::chrono::milliseconds lockWait = filestore::kBriefWait);
   // Appends a row for the mode whose history name is `mode`; a name that is no mode's appends
   // nothing.
   void appendHistoryRow(std::string mode, float rating, SkillRank rank);
@@ -54,9 +56,6 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
   bool restoreUnreadPeak(const TrackedMode& mode);
   // Puts a peak read from a value file into its variable.
   void restorePeak(const TrackedMode& mode, int32_t value);
-  // Replaces a value file, waiting out a brief lock up to `lockWait`; a value that does not land
-  // stays pending.
-  void writeModeFile(const TrackedMode& mode, float value, std::chrono::milliseconds lockWait);
   // Appends the rows still waiting, oldest first, in one append.
   void appendPendingRows(std::chrono::milliseconds lockWait);
   void drawField(const TrackedMode& mode, int& value);
