@@ -153,11 +153,11 @@ std::string_view trimmed(std::string_view text) {
 
 // Splits `line` at `separator` outside double quotes into `fields`, blanks around each dropped
 // (inside quotes too: no field's meaning hangs on them), a quoted field without its quotes and
-// with its doubled quotes made single (its text then lives in `storage`). Returns the number of fields, not counting
-// empty ones past the fourth.
+// with its doubled quotes made single (its text then lives in `storage`). Returns the number of
+// fields, not counting empty ones past the fourth.
 std::size_t splitFields(std::string_view line, char separator, std::string_view (&fields)[4],
                         std::string (&storage)[4]) {
-  // One pass, byte by byte: the fields are short, and every row of a long history comes here.
+  // One pass, byte by byte: the fields are short.
   const std::size_t size = line.size();
   std::size_t count = 0;
   std::size_t lastFilled = 0;
@@ -219,27 +219,25 @@ bool readOwnRow(std::string_view line, HistoryRow& row, DateReading& date, std::
   int32_t rating = 0;
   while (at < line.size() && isDigit(line[at]) && at - ratingStart < 9) rating = rating * 10 + (line[at++] - '0');
   if (at == ratingStart || at >= line.size() || line[at] != ',') return false;
-  const std::size_t rankStart = at + 1;
-  const std::size_t rankEnd = line.find(',', rankStart);
+  const std::size_t rankEnd = line.find(',', at + 1);
   if (rankEnd == std::string_view::npos) return false;
-  const std::string_view rank = line.substr(rankStart, rankEnd - rankStart);
+  const std::string_view rank = line.substr(at + 1, rankEnd - at - 1);
   if (!rank.empty() && (isBlank(rank.front()) || rank.front() == '"' || isBlank(rank.back()))) return false;
   const std::string_view day = line.substr(rankEnd + 1);
   if (day.size() != 10 || day[2] != '/' || day[5] != '/') return false;
-  for (const std::size_t digit : {0, 1, 3, 4, 6, 7, 8, 9}) {
-    if (!isDigit(day[digit])) return false;
-  }
-  const auto number = [&](std::size_t from, std::size_t digits) {
-    int value = 0;
-    for (std::size_t i = from; i < from + digits; ++i) value = value * 10 + (day[i] - '0');
-    return value;
-  };
+  const std::optional<int> dayOrMonth = digitsNumber(day.substr(0, 2), 2, 2);
+  const std::optional<int> monthOrDay = digitsNumber(day.substr(3, 2), 2, 2);
+  const std::optional<int> year = digitsNumber(day.substr(6), 4, 4);
+  if (!dayOrMonth || !monthOrDay || !year) return false;
   row.rating = rating;
   row.rank = rank;
-  date = readDayMonth(number(0, 2), number(3, 2), number(6, 4));
+  date = readDayMonth(*dayOrMonth, *monthOrDay, *year);
   dateText = day;
   return true;
 }
+
+// What stands in for text that cannot be read: U+FFFD.
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
 
 // Appends the UTF-8 bytes of `codePoint`.
 void appendUtf8(std::string& text, uint32_t codePoint) {
@@ -300,9 +298,10 @@ void HistoryReader::feed(std::string_view piece) {
       continue;
     }
     if (unit >= 0xDC00 && unit < 0xE000) {
-      unit = highSurrogate_ != 0 ? 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD;
+      unit =
+          highSurrogate_ != 0 ? 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (unit - 0xDC00) : kReplacementCharacter;
     } else if (highSurrogate_ != 0) {
-      text += "\xEF\xBF\xBD";  // a high surrogate without its low one
+      appendUtf8(text, kReplacementCharacter);  // a high surrogate without its low one
     }
     highSurrogate_ = 0;
     appendUtf8(text, unit);
@@ -688,7 +687,7 @@ std::string terminalText(std::string_view text) {
     const std::size_t length = sequenceLength(static_cast<unsigned char>(text[0]));
     const std::optional<uint32_t> point = codePointAt(text, length);
     if (!point) {
-      out += "\xEF\xBF\xBD";
+      appendUtf8(out, kReplacementCharacter);
       text.remove_prefix(1);
       continue;
     }
