@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "Utf8.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -234,7 +236,7 @@ void dateAxis(Markup& svg, const Scales& scales) {
 void modeLine(Markup& svg, const Scales& scales, const TrackedMode& mode, std::vector<const HistoryRow*> points) {
   std::stable_sort(points.begin(), points.end(),
                    [](const HistoryRow* a, const HistoryRow* b) { return *a->date < *b->date; });
-  const std::size_t index = static_cast<std::size_t>(rowIndex(mode));
+  const std::size_t index = rowIndex(mode);
   std::string line;
   std::string markers;
   double lastX = -100, lastY = -100;
@@ -309,7 +311,7 @@ void chart(Markup& page, const std::vector<const HistoryRow*>& dated, const std:
 
 // The mode's shape in its colour, as the chart draws it.
 void swatch(Markup& page, const TrackedMode& mode) {
-  const std::size_t index = static_cast<std::size_t>(rowIndex(mode));
+  const std::size_t index = rowIndex(mode);
   page.open("svg", {{"class", "swatch mode" + std::to_string(index)},
                     {"viewBox", "-6 -6 12 12"},
                     {"aria-hidden", "true"},
@@ -425,7 +427,7 @@ summary { cursor: pointer; }
 }  // namespace
 
 std::string renderReport(const std::vector<HistoryRow>& rows, const std::vector<ModeSummary>& modes,
-                         const std::string& folderName, const std::string& readingNote) {
+                         const std::string& folderName, const HistoryReading& reading) {
   std::vector<const HistoryRow*> dated;
   std::vector<const HistoryRow*> undated;
   for (const HistoryRow& row : rows) (row.date ? dated : undated).push_back(&row);
@@ -438,12 +440,11 @@ std::string renderReport(const std::vector<HistoryRow>& rows, const std::vector<
   page.element("title", "HighWater: peak history").newline().trusted(kStyle).close("head").newline();
   page.open("body").open("main").newline();
   page.element("h1", "Peak history").newline();
-  page.element("p", folderName + ". " + readingNote, {{"class", "where"}}).newline();
+  page.element("p", folderName + ". " + readingNote(reading), {{"class", "where"}}).newline();
   if (rows.empty()) {
     page.element("p",
-                 readingNote.find("could not be used") == std::string::npos
-                     ? "No peaks recorded yet: the history holds no rows."
-                     : "No row of the history could be used, so no peak could be weighed.",
+                 reading.linesSkipped == 0 ? "No peaks recorded yet: the history holds no rows."
+                                           : "No row of the history could be used, so no peak could be weighed.",
                  {{"class", "empty"}})
         .newline();
   } else if (dated.empty()) {
@@ -473,8 +474,7 @@ std::string renderReport(const std::vector<HistoryRow>& rows, const std::vector<
 
 std::string reportTargetRefusal(const std::filesystem::path& target, const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
-  const std::u8string nameText = target.filename().u8string();
-  const std::string name(nameText.begin(), nameText.end());
+  const std::string name = pathText(target.filename());
   const std::string ours = "that is one of HighWater's own files";
   const std::optional<filestore::TemporaryName> temporary = filestore::temporaryName(name);
   if (isHighWaterFileName(name) || (temporary && isHighWaterFileName(temporary->file))) return ours;

@@ -9,9 +9,9 @@
 #include "History.h"
 
 // `folderName` is the folder's own name (never its whole path, which may hold the user's name);
-// `readingNote` says how many lines of the history were used.
+// `reading` tells how many lines of the history were used.
 std::string renderReport(const std::vector<HistoryRow>& rows, const std::vector<ModeSummary>& modes,
-                         const std::string& folderName, const std::string& readingNote);
+                         const std::string& folderName, const HistoryReading& reading);
 
 // Why `target` may not take a report of `folder`, or empty when it may. HighWater's own files
 // (the history, the value files, their temporaries), by name or by any path that reaches them,

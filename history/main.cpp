@@ -128,11 +128,30 @@ bool openInBrowser(const fs::path& file) {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
+void printSummary(const std::vector<ModeSummary>& modes, const HistoryReading& reading) {
+  std::cout << formatSummary(modes) << readingNote(reading) << '\n';
+}
+
 int summaryCommand(const fs::path& folder) {
   HistoryReading reading;
   const std::vector<ModeSummary> modes = summaryOf(folder, reading);
-  std::cout << formatSummary(modes) << readingNote(reading) << '\n';
+  printSummary(modes, reading);
   return 0;
+}
+
+// The folder's history with every row kept, and the summary of it.
+struct FolderReading {
+  History history;
+  HistoryReading reading;
+  std::vector<ModeSummary> modes;
+};
+
+// The history read first, then the value files, as for the summary.
+FolderReading readFolder(const fs::path& folder) {
+  FolderReading read;
+  read.reading = readRows(folder, [&](const HistoryRow& row) { read.history.keep(row); });
+  read.modes = summarise(folder, read.history.rows);
+  return read;
 }
 
 // The name a report shows for the folder: its own name, never the whole path, which may hold
@@ -143,24 +162,27 @@ std::string folderName(const fs::path& given) {
   return pathText(name);
 }
 
-// Writes the report; its path, or empty when it could not be written. A report for the folder's
-// own place that the folder cannot take (read-only, say) goes to the temporary folder instead.
-fs::path writeReport(const fs::path& given, const fs::path& folder, const fs::path& output) {
-  fs::path file = output.empty() ? given / "HighWater-report.html" : output;
+// Where the report goes: `output`, or HighWater-report.html in the folder given; empty, with
+// why said, where a report must not go.
+fs::path reportFile(const fs::path& given, const fs::path& folder, const fs::path& output) {
+  const fs::path file = output.empty() ? given / "HighWater-report.html" : output;
   const std::string refusal = reportTargetRefusal(file, folder);
-  if (!refusal.empty()) {
-    std::cerr << "highwater-history: will not write the report to " << shownPath(file) << ": " << refusal << '\n';
-    return {};
-  }
-  History history;
-  const HistoryReading reading = readRows(folder, [&](const HistoryRow& row) { history.keep(row); });
-  const std::string page =
-      renderReport(history.rows, summarise(folder, history.rows), folderName(given), readingNote(reading));
+  if (refusal.empty()) return file;
+  std::cerr << "highwater-history: will not write the report to " << shownPath(file) << ": " << refusal << '\n';
+  return {};
+}
+
+// Writes the report of what was read to `file`; its path, or empty when it could not be
+// written. A report for the folder's own place (no `output` given) that the folder cannot take,
+// read-only say, goes to the temporary folder instead.
+fs::path writeReport(fs::path file, const FolderReading& read, const fs::path& given, const fs::path& folder,
+                     bool outputGiven) {
+  const std::string page = renderReport(read.history.rows, read.modes, folderName(given), read.reading);
   if (!filestore::replaceFile(file, page)) {
     std::cerr << "highwater-history: cannot write " << shownPath(file) << causeText() << '\n';
     std::error_code error;
     const fs::path elsewhere = fs::temp_directory_path(error) / "HighWater-report.html";
-    if (!output.empty() || error || !reportTargetRefusal(elsewhere, folder).empty() ||
+    if (outputGiven || error || !reportTargetRefusal(elsewhere, folder).empty() ||
         !filestore::replaceFile(elsewhere, page)) {
       return {};
     }
@@ -169,6 +191,12 @@ fs::path writeReport(const fs::path& given, const fs::path& folder, const fs::pa
   }
   std::cout << "Report written to " << shownPath(file) << '\n';
   return file;
+}
+
+int reportCommand(const fs::path& given, const fs::path& folder, const fs::path& output) {
+  const fs::path file = reportFile(given, folder, output);
+  if (file.empty()) return 1;
+  return writeReport(file, readFolder(folder), given, folder, !output.empty()).empty() ? 1 : 0;
 }
 
 int restoreCommand(const fs::path& folder, bool dryRun) {
@@ -221,10 +249,13 @@ int restoreCommand(const fs::path& folder, bool dryRun) {
   return failures == 0 ? 0 : 1;
 }
 
-// Without a command: the summary, then the report, opened in the browser.
+// Without a command: the summary, then the report of the same reading, opened in the browser.
 int summaryAndReport(const fs::path& given, const fs::path& folder, bool noOpen) {
-  summaryCommand(folder);
-  const fs::path file = writeReport(given, folder, {});
+  const FolderReading read = readFolder(folder);
+  printSummary(read.modes, read.reading);
+  const fs::path target = reportFile(given, folder, {});
+  if (target.empty()) return 1;
+  const fs::path file = writeReport(target, read, given, folder, false);
   if (file.empty()) return 1;
   if (!noOpen && interactive() && !openInBrowser(fs::absolute(file))) {
     std::cerr << "highwater-history: could not open the report in a browser; open " << shownPath(file) << " yourself\n";
@@ -344,7 +375,7 @@ int runCommand(const CLI::App& app, const Request& request) {
     return 2;
   }
   if (app.got_subcommand("summary")) return summaryCommand(found.folder);
-  if (app.got_subcommand("report")) return writeReport(given, found.folder, fs::u8path(request.output)).empty() ? 1 : 0;
+  if (app.got_subcommand("report")) return reportCommand(given, found.folder, fs::u8path(request.output));
   if (app.got_subcommand("restore")) return restoreCommand(found.folder, request.dryRun);
   return summaryAndReport(given, found.folder, request.noOpen);
 }

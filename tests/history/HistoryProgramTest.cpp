@@ -149,9 +149,16 @@ TEST(HistoryProgram, RestoreRaisesWhatIsLowOrMissingAndNothingElse) {
 TEST(HistoryProgram, AFolderAloneGivesTheSummaryAndTheReport) {
   TempDir scratch;
   const fs::path data = seasonIn(scratch);
+  writeBytes(expected::historyFile(data),
+             readBytes(expected::historyFile(data)) + "Tennis,900,Gold I Div 1,01/12/2026\r\n");
   // Output to a file: no one is there to look, so nothing is opened.
   const ProcessResult run = history(scratch, {pathText(data)});
   EXPECT_EQ(run.exitCode, 0) << run.err;
+  // One reading serves both: each note about a line is said once.
+  const std::string note = "unknown mode \"Tennis\"; skipped\n";
+  const std::size_t first = run.err.find(note);
+  EXPECT_NE(first, std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(note, first + 1), std::string::npos) << run.err;
   EXPECT_TRUE(run.out.starts_with("Mode ")) << run.out;
   EXPECT_TRUE(run.out.ends_with("Report written to " + pathText(data / "HighWater-report.html") + "\n")) << run.out;
   EXPECT_TRUE(fs::is_regular_file(data / "HighWater-report.html"));
