@@ -31,8 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kMatchEnded = kMatchEndedEvent;
-const char* const kVarNames[] = {"duelMMR",     "doublesMMR", "standardMMR", "rumbleMMR",
-                                 "dropshotMMR", "snowdayMMR", "hoopsMMR"};
 
 fs::path freshFolder(const char* name) {
   std::random_device seed;
@@ -132,11 +130,11 @@ void EventNewPeak(benchmark::State& state) {
 // and a flushed folder, the row appended and flushed. In the plug-in's own folder and files, so
 // that both see the same disk.
 void EventNewPeak_Baseline(benchmark::State& state) {
-  const fs::path folder = loaded().host.game.dataPath / "HighWater";
-  const std::string folderPath = folder.string();
-  const std::string valuePath = (folder / valueFileName("standardMMR")).string();
+  const fs::path data = loaded().host.game.dataPath;
+  const std::string folderPath = dataFolderOf(data).string();
+  const std::string valuePath = modeFilePath(data, "standardMMR").string();
   const std::string temporaryPath = valuePath + ".baseline.tmp";
-  const std::string historyPath = (folder / kHistoryFileName).string();
+  const std::string historyPath = historyFilePath(data).string();
   const std::string value = "12345";
   const std::string row = "Standard,12345,Diamond III Div 3,15/12/2026\r\n";
   for (auto _ : state) {
@@ -196,23 +194,23 @@ void SettingsFrame_Baseline(benchmark::State& state) {
 // and `history` as the history.
 fs::path dataFolderHolding(const char* name, const std::function<std::string(int)>& value, const std::string& history) {
   fs::path path = freshFolder(name);
-  fs::create_directories(path / "HighWater");
-  for (int i = 0; i < 7; ++i) {
-    std::FILE* file = std::fopen((path / "HighWater" / valueFileName(kVarNames[i])).c_str(), "wb");
-    std::fputs(value(i).c_str(), file);
+  fs::create_directories(dataFolderOf(path));
+  for (const TrackedMode& mode : modesInRowOrder()) {
+    std::FILE* file = std::fopen(modeFilePath(path, mode.varName).c_str(), "wb");
+    std::fputs(value(static_cast<int>(rowIndex(mode))).c_str(), file);
     std::fclose(file);
   }
-  std::FILE* file = std::fopen((path / "HighWater" / kHistoryFileName).c_str(), "wb");
+  std::FILE* file = std::fopen(historyFilePath(path).c_str(), "wb");
   std::fwrite(history.data(), 1, history.size(), file);
   std::fclose(file);
   return path;
 }
 
-// The paths of the eight files start-up reads below a data folder.
-std::vector<std::string> startUpFiles(const fs::path& folder) {
+// The paths of the eight files start-up reads below a host data path.
+std::vector<std::string> startUpFiles(const fs::path& data) {
   std::vector<std::string> paths;
-  for (const char* name : kVarNames) paths.push_back((folder / valueFileName(name)).string());
-  paths.push_back((folder / kHistoryFileName).string());
+  for (const TrackedMode& mode : modesInRowOrder()) paths.push_back(modeFilePath(data, mode.varName).string());
+  paths.push_back(historyFilePath(data).string());
   return paths;
 }
 
@@ -245,8 +243,8 @@ const fs::path& seasonData() {
 void StartUp(benchmark::State& state) { startUpOn(state, seasonData()); }
 
 void StartUp_Baseline(benchmark::State& state) {
-  const fs::path folder = seasonData() / "HighWater";
-  const std::vector<std::string> paths = startUpFiles(folder);
+  const fs::path folder = dataFolderOf(seasonData());
+  const std::vector<std::string> paths = startUpFiles(seasonData());
   const std::string folderPath = folder.string();
   char buffer[512];
   struct stat status;
@@ -278,7 +276,7 @@ void StartUpLongLine(benchmark::State& state) { startUpOn(state, longLineData())
 
 // Reading the files whole, and the one line once more as the log line that shows it.
 void StartUpLongLine_Baseline(benchmark::State& state) {
-  const std::vector<std::string> paths = startUpFiles(longLineData() / "HighWater");
+  const std::vector<std::string> paths = startUpFiles(longLineData());
   std::vector<char> buffer(1 << 16);
   for (auto _ : state) {
     std::string line;
@@ -296,7 +294,7 @@ void StartUpLongLine_Baseline(benchmark::State& state) {
 
 const fs::path& millionRows() {
   static const fs::path folder = [] {
-    fs::path path = freshFolder("history") / "HighWater";
+    fs::path path = dataFolderOf(freshFolder("history"));
     fs::create_directories(path);
     std::string text = "GameMode,PeakMMR,Rank,DateAchieved\r\n";
     const char* const names[] = {"Duel", "Doubles", "Standard", "Rumble", "Dropshot", "SnowDay", "Hoops"};
