@@ -33,12 +33,6 @@ const char* const kFileCalls =
 // each must end exactly as it would have uninterrupted.
 const std::set<std::string> kRetriedAfterASignal = {"openat", "read", "pread64", "write", "fsync", "ftruncate"};
 
-std::string match(int playlist, int rating) {
-  const std::string p = std::to_string(playlist);
-  return "playlist " + p + "\nrank " + p + " 16 0 20\nrating " + p + " " + std::to_string(rating) +
-         "\nevent matchend\n";
-}
-
 // A data folder as a session finds it, the session itself, and what it may leave behind.
 struct Scenario {
   const char* name;
@@ -51,9 +45,9 @@ struct Scenario {
     std::string text = "load\nonline on\n";
     for (const Mode& mode : kModes) {
       auto stored = valueFiles.find(mode.varName);
-      if (stored != valueFiles.end()) text += match(mode.playlist, std::stoi(stored->second) - 50);
+      if (stored != valueFiles.end()) text += matchScript(mode.playlist, std::stoi(stored->second) - 50);
     }
-    return text + match(10, 1500) + "unload\n";
+    return text + matchScript(10, 1500) + "unload\n";
   }
 };
 
@@ -179,7 +173,7 @@ class Durability : public ::testing::Test {
   void checkRecovery(const std::string& context) {
     std::string script = "load\nonline on\n";
     int rating = 3000;
-    for (const Mode& mode : kModes) script += match(mode.playlist, rating += 100);
+    for (const Mode& mode : kModes) script += matchScript(mode.playlist, rating += 100);
     const std::size_t rowsBefore = historyRows(folder() / "HighWater.csv", context).size();
     const ProcessResult run = corvanhost(script + "unload\n");
     ASSERT_EQ(run.exitCode, 0) << context << run.err;
@@ -239,7 +233,7 @@ TEST_F(Durability, EveryFailedOrKilledCallWithFilesMissing) { sweep(kScenarios[2
 TEST_F(Durability, CallsInterruptedAgainAndAgainEndAsUninterruptedOnes) {
   std::string script = "load\nonline on\n";
   for (int rating : {2000, 2100}) {
-    for (const Mode& mode : kModes) script += match(mode.playlist, rating + mode.playlist);
+    for (const Mode& mode : kModes) script += matchScript(mode.playlist, rating + mode.playlist);
   }
   script += "unload\nload\nunload\n";
   arrange(kScenarios[0]);
@@ -292,7 +286,7 @@ TEST_F(Durability, ANewPeakReachesTheDiskBeforeItCounts) {
 TEST_F(Durability, TwoHostsOnOneFolderAndAReader) {
   arrange(kScenarios[0]);
   std::string script = "load\nonline on\n";
-  for (int rating = 1500; rating < 1800; ++rating) script += match(10, rating) + match(11, rating);
+  for (int rating = 1500; rating < 1800; ++rating) script += matchScript(10, rating) + matchScript(11, rating);
   script += "unload\n";
   TempDir second;
   writeBytes(scratch.path() / "one.txt", script);

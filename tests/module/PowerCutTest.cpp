@@ -35,12 +35,6 @@ using expected::Mode;
 const char* const kFolder = "HighWater";
 const char* const kHistoryName = "HighWater.csv";
 
-std::string match(int playlist, int rating) {
-  const std::string p = std::to_string(playlist);
-  return "playlist " + p + "\nrank " + p + " 16 0 20\nrating " + p + " " + std::to_string(rating) +
-         "\nevent matchend\n";
-}
-
 // ---------------------------------------------------------------------------------------------
 // What a disk holds: files by number, and each folder's entries. Folders are named by their
 // path below the data path: "" is the data path itself, "HighWater" the plug-in's folder.
@@ -425,8 +419,9 @@ class PowerCut : public ::testing::Test {
   std::vector<Effect> record() {
     const fs::path data = scratch.path() / "recorded";
     fs::create_directory(data);
-    const std::string script = "load\nonline on\n" + match(10, 1500) + match(11, 1600) + match(10, 1700) +
-                               "unload\nload\nonline on\n" + match(13, 1800) + match(10, 1900) + "unload\n";
+    const std::string script = "load\nonline on\n" + matchScript(10, 1500) + matchScript(11, 1600) +
+                               matchScript(10, 1700) + "unload\nload\nonline on\n" + matchScript(13, 1800) +
+                               matchScript(10, 1900) + "unload\n";
     const fs::path trace = scratch.path() / "trace.txt";
     const ProcessResult run =
         runSession(data, script, scratch.path(),
@@ -451,7 +446,7 @@ class PowerCut : public ::testing::Test {
       }
     }
     std::string script = "load\nonline on\n";
-    for (const Mode& mode : kModes) script += match(mode.playlist, 5000 + mode.playlist);
+    for (const Mode& mode : kModes) script += matchScript(mode.playlist, 5000 + mode.playlist);
     const ProcessResult run = runSession(data, script + "unload\n", scratch.path());
 
     std::vector<std::string> problems;

@@ -8,6 +8,13 @@
 #include "Process.h"
 #include "TestFiles.h"
 
+// The script lines of a ranked match in `playlist`, twenty matches played, that ends at `rating`.
+inline std::string matchScript(int playlist, int rating) {
+  const std::string p = std::to_string(playlist);
+  return "playlist " + p + "\nrank " + p + " 16 0 20\nrating " + p + " " + std::to_string(rating) +
+         "\nevent matchend\n";
+}
+
 // `strace` holds strace's own options (what to trace, inject, where its output goes); without
 // any, corvanhost runs on its own. `scratch` holds the script and the captured output.
 inline ProcessResult runSession(const std::filesystem::path& data, const std::string& script,
