@@ -19,6 +19,7 @@
 #include "History.h"
 #include "ProgramStart.h"
 #include "Report.h"
+#include "Utf8.h"
 #include "Version.h"
 
 #if !defined(_WIN32)
@@ -312,7 +313,7 @@ void describe(CLI::App& app, Request& request) {
     // A folder that happens to be named like a command was taken for the command.
     for (const CLI::App* command : parsed->get_subcommands()) {
       std::error_code ignored;
-      if (fs::is_directory(fs::u8path(command->get_name()), ignored)) {
+      if (fs::is_directory(pathFromText(command->get_name()), ignored)) {
         message += "highwater-history: for the folder named " + command->get_name() + ", write ./" +
                    command->get_name() + "\n";
       }
@@ -340,7 +341,7 @@ std::optional<int> parse(CLI::App& app, std::vector<std::string> words) {
   // A first word that is no command and no path, followed by more: a command mistyped.
   if (words.size() >= 2 && !words[0].starts_with('-') &&
       app.get_subcommands([&](CLI::App* command) { return command->check_name(words[0]); }).empty() &&
-      !fs::exists(fs::u8path(words[0]))) {
+      !fs::exists(pathFromText(words[0]))) {
     std::cerr << "highwater-history: no command " << terminalText(words[0])
               << "; the commands are summary, report and restore (see highwater-history --help)\n";
     return 2;
@@ -368,14 +369,14 @@ std::optional<int> parse(CLI::App& app, std::vector<std::string> words) {
 
 // Runs the command asked for; its exit status.
 int runCommand(const CLI::App& app, const Request& request) {
-  const fs::path given = fs::u8path(request.folder);
+  const fs::path given = pathFromText(request.folder);
   const FolderLookup found = findHighWaterFolder(given);
   if (!found.problem.empty()) {
     std::cerr << "highwater-history: " << found.problem << '\n';
     return 2;
   }
   if (app.got_subcommand("summary")) return summaryCommand(found.folder);
-  if (app.got_subcommand("report")) return reportCommand(given, found.folder, fs::u8path(request.output));
+  if (app.got_subcommand("report")) return reportCommand(given, found.folder, pathFromText(request.output));
   if (app.got_subcommand("restore")) return restoreCommand(found.folder, request.dryRun);
   return summaryAndReport(given, found.folder, request.noOpen);
 }

@@ -13,6 +13,7 @@
 #include "ModuleLoader.h"
 #include "ProgramStart.h"
 #include "Session.h"
+#include "Utf8.h"
 #if defined(CORVANHOST_WINDOW)
 #include "Window.h"
 #endif
@@ -71,7 +72,7 @@ Options parseOptions(std::vector<std::string> words) {
   CLI::App app{"Loads a plug-in module and replays a game session from a script."};
   app.name("corvanhost");
   app.formatter(std::make_shared<UsageLine>());
-  const auto path = [](fs::path& into) { return [&into](const std::string& text) { into = fs::u8path(text); }; };
+  const auto path = [](fs::path& into) { return [&into](const std::string& text) { into = pathFromText(text); }; };
   app.add_option_function<std::string>("--module", path(options.module), "the plug-in module")->type_name("PATH");
   app.add_option_function<std::string>("--data", path(options.data), "the host data path")->type_name("DIR");
   app.add_option_function<std::string>("--log", path(options.log), "also write the plug-in's log lines to FILE")
@@ -112,7 +113,7 @@ fs::path makeDataFolder() {
 
 std::string readScript(const std::string& script) {
   if (script == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
-  std::ifstream file(fs::u8path(script), std::ios::binary);
+  std::ifstream file(pathFromText(script), std::ios::binary);
   if (!file) throw UsageError("cannot read script " + script);
   return std::string(std::istreambuf_iterator<char>(file), {});
 }

@@ -37,6 +37,51 @@ WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix bi
                         dpkg-dev)
 WINDOWS_PACKAGES=("${WINDOWS_BUILD_PACKAGES[@]}" wine wine64)
 
+# What the build for Microsoft's ABI needs: clang-16 with LLVM's linker and tools, Wine's
+# MSVC-compatible headers and DLLs (from which the import libraries are made, by a Python script),
+# GoogleTest's and Dear ImGui's sources. Its tests run under Wine besides.
+MSVC_ABI_PACKAGES=(clang-16 lld-16 llvm-16 libwine-dev python3 googletest dpkg-dev wine wine64)
+
+# Microsoft's C++ library for that build: this release, from the workplace's third-party folder
+# (shared/third_party beside the checkout or above it) or else from its public repository.
+MSVC_STL_TAG=vs-2022-17.9
+MSVC_STL_COMMIT=900eeacbd713792e2b9d64ed198c068dc7eedd2a
+MSVC_STL_SHA256=136f9e93fe70f936cf10e95289152657eecee0fccf6a2398ef43504542ce2800
+
+# fetch_msvc_stl DIR: unpacks Microsoft's C++ library (stl/inc, stl/src and its licence) into DIR.
+fetch_msvc_stl() {
+  local dest=$1
+  [ -f "$dest/stl/inc/yvals_core.h" ] && return 0
+  local archive="" folder
+  folder=$(pwd)
+  while [ "$folder" != / ]; do
+    folder=$(dirname "$folder")
+    if [ -f "$folder/shared/third_party/msvc-stl-$MSVC_STL_TAG.tar.gz" ]; then
+      archive="$folder/shared/third_party/msvc-stl-$MSVC_STL_TAG.tar.gz"
+      break
+    fi
+  done
+  rm -rf "$dest"
+  mkdir -p "$dest"
+  if [ -n "$archive" ]; then
+    if ! echo "$MSVC_STL_SHA256  $archive" | sha256sum -c --quiet; then
+      echo "$archive is not the pinned release $MSVC_STL_TAG (sha256 differs)" >&2
+      exit 1
+    fi
+    tar xzf "$archive" -C "$dest" --strip-components=1
+  else
+    local work
+    work=$(mktemp -d)
+    git clone --quiet --depth 1 --branch "$MSVC_STL_TAG" https://github.com/microsoft/STL "$work/STL"
+    if [ "$(git -C "$work/STL" rev-parse HEAD)" != "$MSVC_STL_COMMIT" ]; then
+      echo "Microsoft's C++ library at $MSVC_STL_TAG is not commit $MSVC_STL_COMMIT" >&2
+      exit 1
+    fi
+    cp -r "$work/STL/stl" "$work/STL/LICENSE.txt" "$work/STL/NOTICE.txt" "$dest"/
+    rm -rf "$work"
+  fi
+}
+
 # fetch_imgui_source DIR: unpacks Debian's imgui source package, the same version as the
 # installed libimgui-dev, into DIR. Adds a deb-src entry mirroring the machine's Debian entry
 # when there is none.

@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "Utf8.h"
 
 #if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -55,7 +59,7 @@ inline ProcessResult runProcess(const std::vector<std::string>& arguments, const
   std::wstring commandLine;
   for (const std::string& argument : arguments) {
     if (!commandLine.empty()) commandLine += L' ';
-    commandLine += quoteArgument(std::filesystem::u8path(argument).wstring());
+    commandLine += quoteArgument(pathFromText(argument).wstring());
   }
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   auto openFile = [&](const std::filesystem::path& path, bool write) {

@@ -2,6 +2,9 @@
 // keeps the history open denying writers, a scanner that looks at a file for a moment. The
 // holder is a process of its own, so Windows' share modes apply between two processes.
 #include <gtest/gtest.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
 #include "PluginHarness.h"
@@ -25,8 +28,8 @@ class Holder {
     CreatePipe(&output_, &outputWrite, &inherit, 0);
     SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
-    std::wstring commandLine = quoteArgument(fs::u8path(HOLD_FILE).wstring()) + L" " + quoteArgument(path.wstring()) +
-                               L" " + quoteArgument(fs::u8path(share).wstring());
+    std::wstring commandLine = quoteArgument(pathFromText(HOLD_FILE).wstring()) + L" " + quoteArgument(path.wstring()) +
+                               L" " + quoteArgument(pathFromText(share).wstring());
     if (milliseconds >= 0) commandLine += L" " + std::to_wstring(milliseconds);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

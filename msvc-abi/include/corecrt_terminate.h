@@ -1,0 +1,3 @@
+// The run time's header for the terminate handler lives in <eh.h> in Wine.
+#pragma once
+#include <eh.h>
