@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "ModuleRuntime.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -100,8 +102,24 @@ std::string descriptorProblem(const DescriptorFields& fields) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// A module built against the other C++ run time would crash in the first std::string it was
+// handed, so it is refused before it is loaded.
+SharedLibrary openPluginModule(const fs::path& modulePath) {
+  std::error_code error;
+  if (fs::is_regular_file(modulePath, error)) {
+    if (std::string mismatch = runtimeMismatch(modulePath); !mismatch.empty()) {
+      throw ModuleError("module " + pathText(modulePath) + " refused: " + mismatch);
+    }
+  }
+  return SharedLibrary(modulePath);
+}
+
+}  // namespace
+
 LoadedPlugin::LoadedPlugin(HostRuntime& host, const fs::path& modulePath, PluginId id)
-    : host_(host), id_(id), library_(modulePath) {
+    : host_(host), id_(id), library_(openPluginModule(modulePath)) {
   const void* exported = library_.symbol("exports");
   if (exported == nullptr) throw ModuleError("module " + pathText(modulePath) + " exports no descriptor \"exports\"");
   descriptor_ = readDescriptor(exported);

@@ -51,7 +51,7 @@ std::string descriptorProblem(const DescriptorFields& fields);
 // A plug-in loaded from its module, from `load` to `unload`.
 class LoadedPlugin {
  public:
-  // Opens the module, checks its descriptor, creates the plug-in, hands it its host handles and
+  // Opens the module (refusing one built against another C++ run time), checks its descriptor, creates the plug-in, hands it its host handles and
   // calls onLoad. Throws ModuleError naming the module and what is wrong: a module it cannot
   // open, a descriptor it refuses, a create entry that gives no plug-in, an onLoad that throws
   // (whose hooks are dropped again).
