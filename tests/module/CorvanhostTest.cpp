@@ -8,6 +8,7 @@
 #endif
 
 #include <cstdlib>
+#include <ctime>
 
 #include "Expected.h"
 #include "Process.h"
@@ -179,7 +180,7 @@ TEST(Corvanhost, WithoutDataItMakesAndNamesAFreshFolder) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string prefix = "corvanhost: data path ";
   ASSERT_TRUE(run.err.starts_with(prefix)) << run.err;
-  const fs::path folder = fs::u8path(run.err.substr(prefix.size(), run.err.find('\n') - prefix.size()));
+  const fs::path folder = pathFromText(run.err.substr(prefix.size(), run.err.find('\n') - prefix.size()));
   EXPECT_TRUE(fs::is_regular_file(expected::historyFile(folder)));
   fs::remove_all(folder);
 }
@@ -349,6 +350,50 @@ TEST(Corvanhost, RestoreWaitsUntilTheGameIsClosed) {
   EXPECT_EQ(readBytes(valueFile), "1216");
 }
 #endif
+
+// Today's date as the history rows write it.
+std::string todayInRows() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char text[16];
+  return std::string(text, std::strftime(text, sizeof text, "%d/%m/%Y", &local));
+}
+
+std::string withDateMasked(std::string text, const std::string& date) {
+  for (std::size_t at; (at = text.find(date)) != std::string::npos;) text.replace(at, date.size(), "DD/MM/YYYY");
+  return text;
+}
+
+// The example season gives, in every build, the output and the files the Linux build gave when
+// the fixture was made, byte for byte but for the date of the rows.
+TEST(Corvanhost, TheExampleSeasonGivesTheSameOutputAndFilesInEveryBuild) {
+  TempDir scratch;
+  const std::string before = todayInRows();
+  ProcessResult run =
+      corvanhost(scratch, data(scratch.path()) + Arguments{pathText(fs::path(EXAMPLES_DIR) / "season.session")});
+  const std::string after = todayInRows();
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const fs::path fixture = fs::path(SEASON_FIXTURE);
+  EXPECT_EQ(run.out, readBytes(fixture / "stdout.txt"));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fixture / "HighWater")) {
+    const std::string name = pathText(entry.path().filename());
+    names.push_back(name);
+    const std::string made = readBytes(expected::dataFolder(scratch.path()) / name);
+    const std::string wanted = readBytes(entry.path());
+    EXPECT_TRUE(withDateMasked(made, before) == wanted || withDateMasked(made, after) == wanted) << name << ":\n"
+                                                                                                 << made;
+  }
+  EXPECT_EQ(names.size(), 8u);
+  for (const auto& entry : fs::directory_iterator(expected::dataFolder(scratch.path()))) {
+    EXPECT_TRUE(fs::exists(fixture / "HighWater" / entry.path().filename())) << "also made: " << entry.path();
+  }
+}
 
 TEST(Corvanhost, TheExampleSessionsReplay) {
   int sessions = 0;

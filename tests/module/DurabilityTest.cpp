@@ -308,11 +308,18 @@ TEST_F(Durability, TwoHostsOnOneFolderAndAReader) {
   }
   one.join();
   two.join();
-  for (const ProcessResult& result : results) {
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out.find("Failed"), std::string::npos) << result.out;
-  }
+  // A turn that outlasts the other host's brief wait makes that write log its failure and try
+  // again at the next peak or at unload; what is promised is that nothing is lost or torn.
+  for (const ProcessResult& result : results) EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(readBytes(valueFile("duelMMR")), "1799");
+  EXPECT_EQ(readBytes(valueFile("doublesMMR")), "1799");
+  // Every row whole, and each mode's last peak among them (how many rows each host adds depends
+  // on what the other had stored when it loaded).
+  std::set<std::string> lastPeaks;
+  for (const std::string& row : historyRows(folder() / "HighWater.csv", "two hosts")) {
+    if (row.find(",1799,") != std::string::npos) lastPeaks.insert(row.substr(0, row.find(',')));
+  }
+  EXPECT_EQ(lastPeaks, (std::set<std::string>{"Doubles", "Duel"}));
   EXPECT_EQ(temporaryFiles(folder()), std::vector<fs::path>{});
   EXPECT_GT(reads, 0);
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "PluginHarness.h"
 
@@ -167,6 +172,41 @@ TEST(AppendHistoryRow, RowsThatCouldNotBeAppendedWaitAndLandInOrder) {
   EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine + three + "Hoops,900,Platinum I Div 1,05/03/2021\r\n");
   EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to update HighWater.csv"});
 }
+
+#if !defined(_WIN32)
+// Another HighWater writer's turn at the history, held for a moment by another process: the
+// append waits it out instead of failing. The turn is the lock on one byte far past the end.
+TEST(AppendHistoryRow, AnotherWritersBriefTurnIsWaitedOut) {
+  PluginHarness h;
+  fs::create_directory(h.folder());
+  writeBytes(h.historyFile(), kHeaderLine);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t writer = fork();
+  ASSERT_NE(writer, -1);
+  if (writer == 0) {
+    const int descriptor = open(h.historyFile().c_str(), O_WRONLY);
+    struct flock turn {};
+    turn.l_type = F_WRLCK;
+    turn.l_whence = SEEK_SET;
+    turn.l_start = off_t{1} << 62;
+    turn.l_len = 1;
+    const char done = fcntl(descriptor, F_SETLK, &turn) == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &done, 1);
+    usleep(10'000);
+    _exit(0);
+  }
+  close(ready[1]);
+  char taken = 0;
+  ASSERT_EQ(read(ready[0], &taken, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(taken, 'y');
+  h.plugin->appendHistoryRow("Duel", 1500.0f, {16, 1, 20});
+  waitpid(writer, nullptr, 0);
+  EXPECT_TRUE(h.newLog().empty());
+  EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine + "Duel,1500,Champion I Div 2,05/03/2021\r\n");
+}
+#endif
 
 TEST(AppendHistoryRow, PastAFewThousandWaitingRowsTheOldestGoes) {
   PluginHarness h;
