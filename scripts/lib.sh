@@ -43,7 +43,8 @@ WINDOWS_PACKAGES=("${WINDOWS_BUILD_PACKAGES[@]}" wine wine64)
 MSVC_ABI_PACKAGES=(clang-16 lld-16 llvm-16 libwine-dev python3 googletest dpkg-dev wine wine64)
 
 # Microsoft's C++ library for that build: this release, from the workplace's third-party folder
-# (shared/third_party beside the checkout or above it) or else from its public repository.
+# (shared/third_party beside or above the checkout, or beside or above the repository a clone was
+# made from) or else from its public repository.
 MSVC_STL_TAG=vs-2022-17.9
 MSVC_STL_COMMIT=900eeacbd713792e2b9d64ed198c068dc7eedd2a
 MSVC_STL_SHA256=136f9e93fe70f936cf10e95289152657eecee0fccf6a2398ef43504542ce2800
@@ -52,14 +53,16 @@ MSVC_STL_SHA256=136f9e93fe70f936cf10e95289152657eecee0fccf6a2398ef43504542ce2800
 fetch_msvc_stl() {
   local dest=$1
   [ -f "$dest/stl/inc/yvals_core.h" ] && return 0
-  local archive="" folder
-  folder=$(pwd)
-  while [ "$folder" != / ]; do
-    folder=$(dirname "$folder")
-    if [ -f "$folder/shared/third_party/msvc-stl-$MSVC_STL_TAG.tar.gz" ]; then
-      archive="$folder/shared/third_party/msvc-stl-$MSVC_STL_TAG.tar.gz"
-      break
-    fi
+  local archive="" folder start origin
+  origin=$(git remote get-url origin 2>/dev/null || true)
+  for start in "$(pwd)" "$origin"; do
+    [ -d "$start" ] || continue
+    folder=$(cd "$start" && pwd)
+    while [ -z "$archive" ] && [ "$folder" != / ]; do
+      folder=$(dirname "$folder")
+      [ -f "$folder/shared/third_party/msvc-stl-$MSVC_STL_TAG.tar.gz" ] &&
+        archive="$folder/shared/third_party/msvc-stl-$MSVC_STL_TAG.tar.gz"
+    done
   done
   rm -rf "$dest"
   mkdir -p "$dest"
@@ -72,7 +75,10 @@ fetch_msvc_stl() {
   else
     local work
     work=$(mktemp -d)
-    git clone --quiet --depth 1 --branch "$MSVC_STL_TAG" https://github.com/microsoft/STL "$work/STL"
+    if ! git clone --quiet --depth 1 --branch "$MSVC_STL_TAG" https://github.com/microsoft/STL "$work/STL"; then
+      echo "No shared/third_party/msvc-stl-$MSVC_STL_TAG.tar.gz found, and its repository cannot be reached" >&2
+      exit 1
+    fi
     if [ "$(git -C "$work/STL" rev-parse HEAD)" != "$MSVC_STL_COMMIT" ]; then
       echo "Microsoft's C++ library at $MSVC_STL_TAG is not commit $MSVC_STL_COMMIT" >&2
       exit 1
