@@ -32,6 +32,8 @@
 #include <unistd.h>
 #endif
 
+#include "TextEncoding.h"
+
 namespace fs = std::filesystem;
 
 namespace filestore {
@@ -356,15 +358,32 @@ fs::path temporaryPathFor(const fs::path& path) {
   return temporary;
 }
 
-// What goes before appended lines so that they start a line of their own: nothing when the
-// file is empty or ends in a line end, the rest of a CR LF otherwise; none when the end cannot
+// The encoding of a file of `size` bytes, as its first bytes announce it; none when they cannot
 // be read.
-std::optional<std::string_view> lineStartAfter(int descriptor, int64_t size) {
-  if (size == 0) return "";
-  char last = 0;
-  if (!readByteAt(descriptor, size - 1, last)) return std::nullopt;
-  if (last == '\n') return "";
-  return last == '\r' ? "\n" : "\r\n";
+std::optional<TextEncoding> encodingAt(int descriptor, int64_t size) {
+  if (size < 2) return TextEncoding::utf8;
+  char start[2];
+  if (!readByteAt(descriptor, 0, start[0]) || !readByteAt(descriptor, 1, start[1])) return std::nullopt;
+  return encodingOf(std::string_view(start, 2));
+}
+
+// What goes before appended lines so that they start a line of their own, in the file's
+// encoding: nothing when the file holds no text or ends in a line end, the rest of a CR LF
+// otherwise (after the missing byte of a code unit torn in two); none when the end cannot be read.
+std::optional<std::string> lineStartAfter(int descriptor, int64_t size, TextEncoding encoding) {
+  const auto textSize = size - static_cast<int64_t>(markSize(encoding));
+  if (textSize <= 0) return std::string();
+  const auto unit = static_cast<int64_t>(codeUnitSize(encoding));
+  if (textSize % unit != 0)
+    return std::string(static_cast<std::size_t>(unit - textSize % unit), '\0') + encodeText("\r\n", encoding);
+  char last[2] = {};
+  for (int64_t i = 0; i < unit; ++i) {
+    if (!readByteAt(descriptor, size - unit + i, last[i])) return std::nullopt;
+  }
+  const uint32_t lastUnit =
+      unit == 1 ? static_cast<unsigned char>(last[0]) : codeUnitAt(std::string_view(last, 2), 0, encoding);
+  if (lastUnit == '\n') return std::string();
+  return encodeText(lastUnit == '\r' ? "\n" : "\r\n", encoding);
 }
 
 }  // namespace
@@ -427,14 +446,14 @@ bool appendLines(const fs::path& path, std::string_view lines, std::chrono::mill
   // Read in this writer's turn, so that no other writer's lines come between the look at the end
   // and the lines, nor are cut away with them.
   const int64_t before = takeTurn(descriptor, lockWait) ? regularFileSize(descriptor) : -1;
-  const std::optional<std::string_view> lineStart =
-      before >= 0 ? lineStartAfter(descriptor, before) : std::optional<std::string_view>();
+  // A file a spreadsheet saved as UTF-16 gets its lines in UTF-16 too.
+  const std::optional<TextEncoding> encoding = before >= 0 ? encodingAt(descriptor, before) : std::nullopt;
+  const std::optional<std::string> lineStart =
+      encoding ? lineStartAfter(descriptor, before, *encoding) : std::optional<std::string>();
   bool appended = false;
   if (lineStart) {
     // One write, so that the line start and the lines land together.
-    std::string bytes;
-    bytes.reserve(lineStart->size() + lines.size());
-    bytes.append(*lineStart).append(lines);
+    std::string bytes = *lineStart + encodeText(lines, *encoding);
     // Once flushed, the lines are on the disk: a failing close cannot take them back.
     appended = writeAll(descriptor, bytes) && flushToDisk(descriptor);
     if (!appended && before > 0) cutBack(descriptor, path, before, lockWait);

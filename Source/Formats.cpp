@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ModeTable.h"
+#include "TextEncoding.h"
 
 namespace fs = std::filesystem;
 
@@ -82,11 +83,53 @@ int32_t parseModeValue(std::string_view text) {
   return reader.value();
 }
 
-std::string_view firstLine(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  std::string_view line = text.substr(0, text.find('\n'));
-  if (line.size() < text.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+namespace {
+
+// Where the first line of `text` ends (its LF), in `encoding`; npos when it has not ended.
+std::size_t firstLineEnd(std::string_view text, TextEncoding encoding) {
+  if (encoding == TextEncoding::utf8) return text.find('\n');
+  for (std::size_t at = markSize(encoding); at + 1 < text.size(); at += 2) {
+    if (codeUnitAt(text, at, encoding) == '\n') return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+bool firstLineEnded(std::string_view head) { return firstLineEnd(head, encodingOf(head)) != std::string_view::npos; }
+
+std::string firstLine(std::string_view text) {
+  const TextEncoding encoding = encodingOf(text);
+  std::string line;
+  if (encoding == TextEncoding::utf8) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    line = text.substr(0, text.find('\n'));
+  } else {
+    const std::size_t end = firstLineEnd(text, encoding);
+    line = utf16ToUtf8(text.substr(markSize(encoding), end == std::string_view::npos ? end : end - markSize(encoding)),
+                       encoding);
+  }
+  if (firstLineEnded(text) && !line.empty() && line.back() == '\r') line.pop_back();
   return line;
+}
+
+std::string logText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\t') {
+      shown += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      static const char hex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += hex[byte >> 4];
+      shown += hex[byte & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 std::string formatHistoryDate(std::time_t when) {

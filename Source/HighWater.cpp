@@ -23,13 +23,12 @@ using CorvanMod::Plugin::CorvanModPlugin;
 
 namespace {
 
-// The history's first line as the header check sees it, read only as far as its first line end.
+// The start of the history, read until it holds the whole first line the header check looks at.
 filestore::ReadOutcome readHistoryHead(const fs::path& path, std::string& head) {
   head.clear();
   return filestore::readPieces(path, [&](std::string_view piece) {
-    const std::size_t end = piece.find('\n');
-    head.append(piece.substr(0, end == std::string_view::npos ? end : end + 1));
-    return end == std::string_view::npos;
+    head.append(piece);
+    return !firstLineEnded(head);
   });
 }
 
@@ -262,14 +261,12 @@ void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
   switch (readHistoryHead(historyFilePath(hostDataPath), head)) {
     case filestore::ReadOutcome::read:
       console->log(kHistoryFound);
-      if (firstLine(head) == kHistoryHeader) {
+      if (const std::string line = firstLine(head); line == kHistoryHeader) {
         console->log(kHistoryValid);
       } else {
         console->log(kHistoryInvalid);
         console->log(kExpected + std::string(kHistoryHeader));
-        std::string received = kReceived;
-        received += firstLine(head);
-        console->log(std::move(received));
+        console->log(kReceived + logText(line));
       }
       break;
     case filestore::ReadOutcome::missing:

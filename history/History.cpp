@@ -96,28 +96,57 @@ DateReading readDayMonth(int one, int two, int year) {
 
 }  // namespace
 
+namespace {
+
+// `text` without a time of day after its date, as spreadsheets add one ("15/12/2026 00:00",
+// "2026-12-15 00:00:00", "2026-12-15T00:00"): hours, minutes, maybe seconds, maybe AM or PM.
+std::string_view withoutTime(std::string_view text) {
+  const std::size_t gap = text.find_first_of(" T");
+  if (gap == std::string_view::npos) return text;
+  std::string_view time = text.substr(gap + 1);
+  while (!time.empty() && time.front() == ' ') time.remove_prefix(1);
+  if (time.ends_with("AM") || time.ends_with("PM") || time.ends_with("am") || time.ends_with("pm")) {
+    time.remove_suffix(2);
+    while (!time.empty() && time.back() == ' ') time.remove_suffix(1);
+  }
+  const std::size_t colon = time.find(':');
+  if (colon == std::string_view::npos || !digitsNumber(time.substr(0, colon), 1, 2)) return text;
+  const std::string_view rest = time.substr(colon + 1);
+  const bool minutes = digitsNumber(rest, 2, 2).has_value();
+  const bool seconds =
+      rest.size() == 5 && rest[2] == ':' && digitsNumber(rest.substr(0, 2), 2, 2) && digitsNumber(rest.substr(3), 2, 2);
+  return minutes || seconds ? text.substr(0, gap) : text;
+}
+
+}  // namespace
+
 DateReading readDate(std::string_view text) {
   DateReading reading;
-  if (text.size() >= 8 && text[4] == '-') {
-    const std::size_t dash = text.find('-', 5);
-    if (dash == std::string_view::npos) return reading;
-    const auto year = digitsNumber(text.substr(0, 4), 4, 4);
-    const auto month = digitsNumber(text.substr(5, dash - 5), 1, 2);
-    const auto day = digitsNumber(text.substr(dash + 1), 1, 2);
-    if (!year || !month || !day) return reading;
-    if (isCalendarDay(*year, *month, *day)) {
+  text = withoutTime(text);
+  const std::size_t first = text.find_first_of("-/.");
+  if (first == std::string_view::npos) return reading;
+  const std::size_t second = text.find(text[first], first + 1);
+  if (second == std::string_view::npos) return reading;
+  const std::string_view head = text.substr(0, first);
+  const std::string_view middle = text.substr(first + 1, second - first - 1);
+  const std::string_view tail = text.substr(second + 1);
+  if (head.size() == 4) {
+    // Year first (2026-12-15, 2026/12/15): never month last.
+    const auto year = digitsNumber(head, 4, 4);
+    const auto month = digitsNumber(middle, 1, 2);
+    const auto day = digitsNumber(tail, 1, 2);
+    if (year && month && day && isCalendarDay(*year, *month, *day)) {
       reading.kind = DateReading::Kind::certain;
       reading.dayFirst = Date{*year, *month, *day};
     }
     return reading;
   }
-  const std::size_t first = text.find_first_of("/.");
-  if (first == std::string_view::npos) return reading;
-  const std::size_t second = text.find(text[first], first + 1);
-  if (second == std::string_view::npos) return reading;
-  const auto one = digitsNumber(text.substr(0, first), 1, 2);
-  const auto two = digitsNumber(text.substr(first + 1, second - first - 1), 1, 2);
-  const auto year = digitsNumber(text.substr(second + 1), 4, 4);
+  if (text[first] == '-') return reading;
+  const auto one = digitsNumber(head, 1, 2);
+  const auto two = digitsNumber(middle, 1, 2);
+  // A two-digit year, as spreadsheets show dates by default, is in this century.
+  auto year = digitsNumber(tail, 4, 4);
+  if (!year && (year = digitsNumber(tail, 2, 2))) *year += 2000;
   if (!one || !two || !year) return reading;
   return readDayMonth(*one, *two, *year);
 }
@@ -232,30 +261,10 @@ bool readOwnRow(std::string_view line, HistoryRow& row, DateReading& date, std::
   row.rating = rating;
   row.rank = rank;
   date = readDayMonth(*dayOrMonth, *monthOrDay, *year);
+  // The plug-in writes its dates day first, whatever rows a spreadsheet saved around them.
+  if (date.kind == DateReading::Kind::ambiguous) date = DateReading{DateReading::Kind::certain, {}, date.dayFirst, {}};
   dateText = day;
   return true;
-}
-
-// What stands in for text that cannot be read: U+FFFD.
-constexpr uint32_t kReplacementCharacter = 0xFFFD;
-
-// Appends the UTF-8 bytes of `codePoint`.
-void appendUtf8(std::string& text, uint32_t codePoint) {
-  if (codePoint < 0x80) {
-    text += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    text += static_cast<char>(0xC0 | codePoint >> 6);
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    text += static_cast<char>(0xE0 | codePoint >> 12);
-    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | codePoint >> 18);
-    text += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
 }
 
 std::string quoted(std::string_view text) {
@@ -268,20 +277,17 @@ std::string quoted(std::string_view text) {
 }  // namespace
 
 void HistoryReader::feed(std::string_view piece) {
-  if (encoding_ == Encoding::undecided) {
+  if (!encoding_) {
     undecoded_.append(piece);
     if (undecoded_.size() < 2) return;
-    const std::string_view start = undecoded_;
-    encoding_ = start.starts_with("\xFF\xFE")   ? Encoding::utf16le
-                : start.starts_with("\xFE\xFF") ? Encoding::utf16be
-                                                : Encoding::utf8;
+    encoding_ = encodingOf(undecoded_);
     std::string bytes = std::move(undecoded_);
     undecoded_.clear();
-    if (encoding_ != Encoding::utf8) bytes.erase(0, 2);
+    bytes.erase(0, markSize(*encoding_));
     feed(bytes);
     return;
   }
-  if (encoding_ == Encoding::utf8) {
+  if (*encoding_ == TextEncoding::utf8) {
     feedText(piece);
     return;
   }
@@ -290,10 +296,9 @@ void HistoryReader::feed(std::string_view piece) {
   std::string text;
   std::size_t at = 0;
   for (; at + 1 < undecoded_.size(); at += 2) {
-    const auto a = static_cast<unsigned char>(undecoded_[at]);
-    const auto b = static_cast<unsigned char>(undecoded_[at + 1]);
-    uint32_t unit = encoding_ == Encoding::utf16le ? (b << 8 | a) : (a << 8 | b);
+    uint32_t unit = codeUnitAt(undecoded_, at, *encoding_);
     if (unit >= 0xD800 && unit < 0xDC00) {
+      if (highSurrogate_ != 0) appendUtf8(text, kReplacementCharacter);  // two high surrogates
       highSurrogate_ = unit;
       continue;
     }
@@ -329,13 +334,37 @@ void HistoryReader::feedText(std::string_view piece) {
 }
 
 void HistoryReader::finish() {
-  if (encoding_ == Encoding::undecided) {
-    encoding_ = Encoding::utf8;
+  if (!encoding_) {
+    encoding_ = TextEncoding::utf8;
     feedText(undecoded_);
   }
   if (!partial_.empty()) readLine(partial_, false);
   partial_.clear();
   settle(DateReading::Order::unknown);
+  if (monthFirst_.empty()) return;
+  // One line names every date read month first: none is ever read so unsaid.
+  std::string lines;
+  for (const auto& [from, to] : monthFirst_) {
+    lines += (lines.empty() ? "" : ", ") + std::to_string(from);
+    if (to != from) lines += "-" + std::to_string(to);
+  }
+  const bool one = monthFirst_.size() == 1 && monthFirst_[0].first == monthFirst_[0].second;
+  warn_(monthFirst_.front().first, "dates read month first, as a spreadsheet saved them (" +
+                                       quoted(std::string_view(monthFirstEvidence_)) + " on line " +
+                                       std::to_string(monthFirstEvidenceLine_) +
+                                       " is no date day first): " + (one ? "line " : "lines ") + lines);
+}
+
+void HistoryReader::noteMonthFirst(int line, std::string_view dateText, const DateReading& date) {
+  if (date.kind == DateReading::Kind::certain && monthFirstEvidence_.empty()) {
+    monthFirstEvidence_.assign(dateText);
+    monthFirstEvidenceLine_ = line;
+  }
+  if (!monthFirst_.empty() && monthFirst_.back().second + 1 >= line) {
+    monthFirst_.back().second = line;
+  } else {
+    monthFirst_.emplace_back(line, line);
+  }
 }
 
 HistoryReader::Waiting& HistoryReader::nextWaiting() {
@@ -379,7 +408,11 @@ void HistoryReader::readLine(std::string_view line, bool ended) {
   }
   if (!dateText.empty()) {
     if (!ownForm) date = readDate(dateText);
-    if (date.kind == DateReading::Kind::none) {
+    // A last line cut off inside its year would read as a two-digit year.
+    const bool tornYear = !ended && dateText.size() >= 3 && isDigit(dateText.back()) &&
+                          isDigit(dateText[dateText.size() - 2]) && !isDigit(dateText[dateText.size() - 3]);
+    if (date.kind == DateReading::Kind::none || tornYear) {
+      date = DateReading{};
       warn(lineNumber_, !ended ? "the last row's date is torn off; kept without a date"
                                : "date " + quoted(dateText) + " is no date; kept without a date");
     }
@@ -389,20 +422,29 @@ void HistoryReader::readLine(std::string_view line, bool ended) {
 
 bool HistoryReader::readOtherRow(std::string_view line, bool ended, bool first, HistoryRow& row,
                                  std::string_view& dateText) {
+  // The separator is the first that gives at least four fields with a known mode first; fields
+  // past the fourth (a player's notes) are kept in the file and read no further.
   std::string_view parts[4];
-  const auto splitsInFour = [&](char separator) { return splitFields(line, separator, parts, fields_) == 4; };
-  const bool four = splitsInFour(',') || splitsInFour(';') || splitsInFour('\t');
-  if (first && four && parts[0] == "GameMode" && parts[1] == "PeakMMR" && parts[2] == "Rank" &&
-      parts[3] == "DateAchieved") {
-    return false;
+  char fallback = 0;
+  bool found = false;
+  for (const char separator : {',', ';', '\t'}) {
+    if (splitFields(line, separator, parts, fields_) < 4) continue;
+    if (first && parts[0] == "GameMode" && parts[1] == "PeakMMR" && parts[2] == "Rank" && parts[3] == "DateAchieved") {
+      return false;
+    }
+    if (findModeByHistoryName(parts[0]) != nullptr) {
+      found = true;
+      break;
+    }
+    if (fallback == 0) fallback = separator;
   }
-  if (!four) {
+  if (!found && fallback == 0) {
     // Counted as the plug-in writes its rows.
     const std::size_t fieldCount = splitFields(line, ',', parts, fields_);
-    skip(lineNumber_, !ended && fieldCount < 4 ? "the last row is torn off"
-                                               : "expected 4 fields, found " + std::to_string(fieldCount));
+    skip(lineNumber_, !ended ? "the last row is torn off" : "expected 4 fields, found " + std::to_string(fieldCount));
     return false;
   }
+  if (!found) splitFields(line, fallback, parts, fields_);
   row.mode = findModeByHistoryName(parts[0]);
   if (row.mode == nullptr) {
     skip(lineNumber_, "unknown mode " + quoted(parts[0]));
@@ -435,6 +477,7 @@ void HistoryReader::hand(const HistoryRow& row, const DateReading& date, std::st
   }
   HistoryRow handed = row;
   if (date.kind == DateReading::Kind::certain) handed.date = date.dayFirst;
+  if (date.order == DateReading::Order::monthFirst) noteMonthFirst(row.line, dateText, date);
   ++rowsUsed_;
   onRow_(handed);
 }
@@ -464,8 +507,10 @@ void HistoryReader::settle(DateReading::Order next) {
                               "); read day first");
       }
       row.date = order == Order::monthFirst ? entry.date.monthFirst : entry.date.dayFirst;
+      if (order == Order::monthFirst) noteMonthFirst(entry.line, entry.dateText, entry.date);
     } else if (entry.date.kind == DateReading::Kind::certain) {
       row.date = entry.date.dayFirst;
+      if (entry.date.order == Order::monthFirst) noteMonthFirst(entry.line, entry.dateText, entry.date);
     }
     ++rowsUsed_;
     onRow_(row);

@@ -13,6 +13,7 @@
 
 #include "Formats.h"
 #include "ModeTable.h"
+#include "TextEncoding.h"
 
 struct Date {
   int year = 0;
@@ -97,6 +98,8 @@ class HistoryReader {
   void hand(const HistoryRow& row, const DateReading& date, std::string_view dateText);
   // Hands on what waits, its dates settled with `next`, the order of the row that came after.
   void settle(DateReading::Order next);
+  // Counts a row's date as read month first, for the line that names them all at the end.
+  void noteMonthFirst(int line, std::string_view dateText, const DateReading& date);
 
   RowSink onRow_;
   Warn warn_;
@@ -110,8 +113,12 @@ class HistoryReader {
   std::vector<Waiting> waiting_;
   std::size_t waitingCount_ = 0;
   DateReading::Order lastOrder_ = DateReading::Order::unknown;
+  // The runs of lines whose dates were read month first, and the first date that could only be.
+  std::vector<std::pair<int, int>> monthFirst_;
+  std::string monthFirstEvidence_;
+  int monthFirstEvidenceLine_ = 0;
   // The encoding, told by the first bytes: UTF-16 with a byte-order mark is turned into UTF-8.
-  enum class Encoding { undecided, utf8, utf16le, utf16be } encoding_ = Encoding::undecided;
+  std::optional<TextEncoding> encoding_;
   std::string undecoded_;
   uint32_t highSurrogate_ = 0;
 };

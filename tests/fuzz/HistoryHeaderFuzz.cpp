@@ -1,4 +1,5 @@
-// The history's first line, as the header check reads it, against a line read by getline.
+// The history's first line, as the header check reads it, against a line read by getline (for
+// every history but one saved as UTF-16, which is decoded first).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  const std::string_view line = firstLine(input);
+  // A history saved as UTF-16 is decoded first; the unit tests hold those cases.
+  if (input.starts_with("\xFF\xFE") || input.starts_with("\xFE\xFF")) return 0;
+  const std::string line = firstLine(input);
 
   // A byte-order mark in front belongs to no line.
   const std::string text = input.starts_with("\xEF\xBB\xBF") ? input.substr(3) : input;

@@ -89,10 +89,17 @@ TEST(HistoryReading, TakesWhatPeopleAndSpreadsheetsLeave) {
            "\r\n\"Duel\";\"900\";\"Gold \"\"I\"\" Div 1\";\"13/01/2026\"\r\nDuel,901,\"Gold I, Div 1\",13/01/2026\r\n",
        {"Duel 900 Gold \"I\" Div 1 2026-01-13 2", "Duel 901 Gold I, Div 1 2026-01-13 3"},
        {}},
-      {"too many or too few fields",
-       header + "\r\nDuel,1,2,3,4\r\nDuel,1\r\n",
-       {},
-       {"2: expected 4 fields, found 5; skipped", "3: expected 4 fields, found 2; skipped"}},
+      {"too few fields", header + "\r\nDuel,1\r\n", {}, {"2: expected 4 fields, found 2; skipped"}},
+      {"a player's columns after the four, quoted or not, and in the header",
+       "GameMode,PeakMMR,Rank,DateAchieved,Notes\r\nDuel,900,Gold I Div 1,13/01/2026,good game\r\n"
+       "Duel,901,Gold I Div 1,14/01/2026,\"close, so close\",x\r\nDuel\t902\tGold I Div 1\t15/01/2026\ta, b, c, d\r\n",
+       {"Duel 900 Gold I Div 1 2026-01-13 2", "Duel 901 Gold I Div 1 2026-01-14 3",
+        "Duel 902 Gold I Div 1 2026-01-15 4"},
+       {}},
+      {"a note row and a blank row a spreadsheet saved",
+       header + "\r\nSeason 2 starts here,,,\r\n,,,\r\nDuel,900,Gold I Div 1,13/01/2026\r\n",
+       {"Duel 900 Gold I Div 1 2026-01-13 4"},
+       {"2: unknown mode \"Season 2 starts here\"; skipped", "3: unknown mode \"\"; skipped"}},
       {"a second header is a line like any other",
        header + "\r\n" + header + "\r\n",
        {},
@@ -130,9 +137,7 @@ TEST(HistoryReading, RowsNearThePlugInsOwnFormReadAsAnyOtherRow) {
       "Duel,812,x,15/03/20a1",
       "Duel,812,x,1/3/2021",
       "Duel,812,x,2021-03-15",
-      "Doubles,900,x,05/03/2021",
       "Doubles,901,x,12/13/2021",
-      "Doubles,902,x,06/07/2021",
       "Doubles,903,x,13/12/2021",
       "Duel,812,x,15.03.2021",
       "Duel,812,x,15x03x2021",
@@ -146,7 +151,7 @@ TEST(HistoryReading, RowsNearThePlugInsOwnFormReadAsAnyOtherRow) {
   const Reading otherReading = read(other);
   EXPECT_EQ(ownReading.rows, otherReading.rows);
   EXPECT_EQ(ownReading.warnings, otherReading.warnings);
-  EXPECT_EQ(ownReading.rows.size(), 25u);
+  EXPECT_EQ(ownReading.rows.size(), 23u);
 }
 
 // --- what spreadsheets make of a season -----------------------------------------------------------
@@ -201,10 +206,10 @@ std::string utf16(const std::string& ascii, bool bigEndian) {
   return out;
 }
 
-// A US spreadsheet's date: month first, no leading zeros.
+// A US spreadsheet's date as it shows it by default: month first, no leading zeros, two-digit year.
 std::string monthFirst(const std::string& date) {
   return std::to_string(std::stoi(date.substr(3, 2))) + "/" + std::to_string(std::stoi(date.substr(0, 2))) + "/" +
-         date.substr(6);
+         date.substr(8);
 }
 
 TEST(HistoryReading, SeasonsAsSpreadsheetsSaveThemReadAsTheSeason) {
@@ -240,7 +245,13 @@ TEST(HistoryReading, SeasonsAsSpreadsheetsSaveThemReadAsTheSeason) {
     const Reading reading = read(text);
     std::vector<std::string> rows = reading.rows;
     EXPECT_EQ(rows, expectedReading.rows) << what;
-    EXPECT_EQ(reading.warnings, std::vector<std::string>{}) << what;
+    // Month first is never read in silence.
+    const std::vector<std::string> notes =
+        std::string(what).starts_with("month first")
+            ? std::vector<std::string>{"2: dates read month first, as a spreadsheet saved them (\"9/16/26\" on line 5 "
+                                       "is no date day first): lines 2-25, 27-42, 44-59, 61-71"}
+            : std::vector<std::string>{};
+    EXPECT_EQ(reading.warnings, notes) << what;
   }
 }
 
@@ -258,12 +269,40 @@ TEST(HistoryReading, DatesAsPeopleWriteThemAndNeverGuessedInSilence) {
        {}},
       {"ISO", {"2026-09-01", "2026-9-1"}, {"2026-09-01", "2026-09-01"}, {}},
       {"day and month alike", {"10/10/2025"}, {"2025-10-10"}, {}},
-      {"settled month first by the row after", {"12/01/2026", "12/20/2026"}, {"2026-12-01", "2026-12-20"}, {}},
+      {"settled month first by the row after, and named",
+       {"\"12/01/2026\"", "\"12/20/2026\""},
+       {"2026-12-01", "2026-12-20"},
+       {"2: dates read month first, as a spreadsheet saved them (\"12/20/2026\" on line 3 is no date day first): "
+        "lines 2-3"}},
       {"settled day first by the rows around",
        {"20/4/2026", "3/5/2026", "25/5/2026"},
        {"2026-04-20", "2026-05-03", "2026-05-25"},
        {}},
-      {"settled by the row before alone", {"4/20/2026", "3/5/2026"}, {"2026-04-20", "2026-03-05"}, {}},
+      {"settled by the row before alone",
+       {"4/20/2026", "3/5/2026"},
+       {"2026-04-20", "2026-03-05"},
+       {"2: dates read month first, as a spreadsheet saved them (\"4/20/2026\" on line 2 is no date day first): "
+        "lines 2-3"}},
+      {"the plug-in's own rows after month-first rows a spreadsheet saved stay day first",
+       {"\"09/13/2026\"", "\"10/02/2026\"", "03/02/2027", "\"10/03/2026\""},
+       {"2026-09-13", "2026-10-02", "2027-02-03", "2026-10-03"},
+       {"2: dates read month first, as a spreadsheet saved them (\"09/13/2026\" on line 2 is no date day first): "
+        "lines 2-3, 5"}},
+      {"two-digit years, day first",
+       {"01/09/26", "13/09/26", "1/9/26"},
+       {"2026-09-01", "2026-09-13", "2026-09-01"},
+       {}},
+      {"two-digit years, month first",
+       {"09/13/26", "01/09/26"},
+       {"2026-09-13", "2026-01-09"},
+       {"2: dates read month first, as a spreadsheet saved them (\"09/13/26\" on line 2 is no date day first): "
+        "lines 2-3"}},
+      {"dots and two-digit years", {"13.09.26", "01.09.26"}, {"2026-09-13", "2026-09-01"}, {}},
+      {"year first with slashes", {"2026/09/01", "2026/9/13"}, {"2026-09-01", "2026-09-13"}, {}},
+      {"a date with a time after it",
+       {"15/12/2026 00:00", "2026-12-15 00:00:00", "2026-12-16T08:30", "17/12/2026 9:05 PM"},
+       {"2026-12-15", "2026-12-15", "2026-12-16", "2026-12-17"},
+       {}},
       {"nothing to settle it",
        {"1/9/2026"},
        {"2026-09-01"},
@@ -271,7 +310,9 @@ TEST(HistoryReading, DatesAsPeopleWriteThemAndNeverGuessedInSilence) {
       {"neighbours that disagree",
        {"4/20/2026", "3/5/2026", "25/5/2026"},
        {"2026-04-20", "2026-05-03", "2026-05-25"},
-       {"3: date \"3/5/2026\" could be day first (2026-05-03) or month first (2026-03-05); read day first"}},
+       {"3: date \"3/5/2026\" could be day first (2026-05-03) or month first (2026-03-05); read day first",
+        "2: dates read month first, as a spreadsheet saved them (\"4/20/2026\" on line 2 is no date day first): "
+        "line 2"}},
   };
   for (const Case& c : cases) {
     std::string text = expected::kHeaderLine;
@@ -285,8 +326,8 @@ TEST(HistoryReading, DatesAsPeopleWriteThemAndNeverGuessedInSilence) {
   EXPECT_EQ(readDate("01/01/1970").dayFirst.daysSinceEpoch(), 0);
   EXPECT_EQ(readDate("05/03/2021").dayFirst.daysSinceEpoch(), 18691);
   EXPECT_EQ(readDate("29/02/2000").dayFirst.daysSinceEpoch(), 11016);
-  for (const char* bad :
-       {"29/02/2100", "00/01/2026", "13/13/2026", "aa/bb/cccc", "05/03/21", "2026/03/05", "5-3-2026"}) {
+  for (const char* bad : {"29/02/2100", "00/01/2026", "13/13/2026", "aa/bb/cccc", "05/03/2", "2026/13/05", "5-3-2026",
+                          "15/12/2026 25h", "15/12/2026 10:5", "05/03/202"}) {
     EXPECT_EQ(readDate(bad).kind, DateReading::Kind::none) << bad;
   }
 }

@@ -24,6 +24,14 @@ void writeAllFiles(PluginHarness& h, const std::string& history = kHeaderLine) {
   writeBytes(h.historyFile(), history);
 }
 
+// ASCII text as a spreadsheet's "Unicode text" saves it: UTF-16, behind its byte-order mark when
+// `mark`.
+std::string utf16(const std::string& ascii, bool bigEndian, bool mark = true) {
+  std::string bytes = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+  for (const char c : ascii) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  return bytes;
+}
+
 std::vector<std::string> loadPathLines(const std::vector<std::string>& perMode,
                                        const std::vector<std::string>& history) {
   std::vector<std::string> lines = {"HighWater directory found!", "===== Loading saved MMR START ====="};
@@ -119,6 +127,7 @@ TEST(AppendHistoryRow, FailuresAreLogged) {
 
 TEST(AppendHistoryRow, ARowAlwaysStartsALineOfItsOwn) {
   const std::string row = "Duel,1500,Champion I Div 2,05/03/2021\r\n";
+  const std::string tabbed = "GameMode\tPeakMMR\tRank\tDateAchieved\n";
   const std::pair<std::string, std::string> cases[] = {
       // A row torn by a power cut, and a last line a person saved without its line end, stay
       // whole as lines of their own.
@@ -131,6 +140,20 @@ TEST(AppendHistoryRow, ARowAlwaysStartsALineOfItsOwn) {
       {expected::kHistoryHeader + "\n", expected::kHistoryHeader + "\n" + row},
       {kHeaderLine, kHeaderLine + row},
       {"", row},
+      // A history a spreadsheet saved as UTF-16 gets its rows, and the line end before them, in
+      // UTF-16 too; the line end is looked for in its last code unit.
+      {utf16(tabbed + "Duel\t1400\tChampion I Div 2\t15/12/2026\n", false),
+       utf16(tabbed + "Duel\t1400\tChampion I Div 2\t15/12/2026\n", false) + utf16(row, false, false)},
+      {utf16(tabbed + "Duel\t1400\tChampion I Div 2\t15/12/2026", false),
+       utf16(tabbed + "Duel\t1400\tChampion I Div 2\t15/12/2026", false) + utf16("\r\n" + row, false, false)},
+      {utf16(tabbed + "Duel\t1400\tChampion I Div 2\t15/12/2026\r", true),
+       utf16(tabbed + "Duel\t1400\tChampion I Div 2\t15/12/2026\r", true) + utf16("\n" + row, true, false)},
+      {utf16(tabbed + "Duel\t1400\tChampion I Div 2\t15/12/2026\n", true),
+       utf16(tabbed + "Duel\t1400\tChampion I Div 2\t15/12/2026\n", true) + utf16(row, true, false)},
+      {utf16("", false), utf16(row, false)},
+      // A code unit torn in two by a power cut is made whole before the line end.
+      {utf16(tabbed + "D", false) + "u",
+       utf16(tabbed + "D", false) + "u" + std::string(1, '\0') + utf16("\r\n" + row, false, false)},
   };
   for (const auto& [before, after] : cases) {
     PluginHarness h;
@@ -404,6 +427,13 @@ TEST(LoadOrCreate, HistoryHeaderCheck) {
       {"GameMode,PeakMMR,Rank\r\n", failed("GameMode,PeakMMR,Rank")},
       {"", failed("")},
       {"Duel,900,Gold I Div 1,01/01/2026\r\n", failed("Duel,900,Gold I Div 1,01/01/2026")},
+      // A history saved as UTF-16 is decoded before the check; the log shows text, never a NUL
+      // or another control character.
+      {utf16(header + "\r\n", false), passed},
+      {utf16(header + "\n", true), passed},
+      {utf16("GameMode\tPeakMMR\tRank\tDateAchieved\nDuel\t900\tGold I Div 1\t01/01/2026\n", false),
+       failed("GameMode\\tPeakMMR\\tRank\\tDateAchieved")},
+      {std::string("Game\x01Mode\0,\x7F\r\n", 12), failed("Game\\x01Mode\\x00,\\x7F")},
   };
   for (const auto& [content, lines] : cases) {
     PluginHarness h;

@@ -1,0 +1,106 @@
+// Text as a history may be stored: UTF-8, as the plug-in writes it, or UTF-16 behind its
+// byte-order mark, as a spreadsheet's "Unicode text" saves it. Shared by the plug-in's file
+// layer, its header check and highwater-history's reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class TextEncoding { utf8, utf16le, utf16be };
+
+// The encoding a file's first bytes announce: UTF-16 after its byte-order mark, else UTF-8.
+inline TextEncoding encodingOf(std::string_view start) {
+  if (start.starts_with("\xFF\xFE")) return TextEncoding::utf16le;
+  if (start.starts_with("\xFE\xFF")) return TextEncoding::utf16be;
+  return TextEncoding::utf8;
+}
+
+// How many bytes stand before the text: the UTF-16 byte-order mark (a UTF-8 one is part of the
+// first line, which each reader drops itself).
+inline std::size_t markSize(TextEncoding encoding) { return encoding == TextEncoding::utf8 ? 0 : 2; }
+
+inline std::size_t codeUnitSize(TextEncoding encoding) { return encoding == TextEncoding::utf8 ? 1 : 2; }
+
+// What stands in for text that cannot be read.
+inline constexpr uint32_t kReplacementCharacter = 0xFFFD;
+
+// Appends the UTF-8 bytes of `codePoint`.
+inline void appendUtf8(std::string& text, uint32_t codePoint) {
+  if (codePoint < 0x80) {
+    text += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    text += static_cast<char>(0xC0 | codePoint >> 6);
+    text += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    text += static_cast<char>(0xE0 | codePoint >> 12);
+    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | codePoint >> 18);
+    text += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+}
+
+// The UTF-16 code unit at `at` of `bytes`.
+inline uint32_t codeUnitAt(std::string_view bytes, std::size_t at, TextEncoding encoding) {
+  const auto a = static_cast<unsigned char>(bytes[at]);
+  const auto b = static_cast<unsigned char>(bytes[at + 1]);
+  return encoding == TextEncoding::utf16le ? uint32_t{b} << 8 | a : uint32_t{a} << 8 | b;
+}
+
+// UTF-16 code units in `encoding` as UTF-8; a surrogate without its partner reads as U+FFFD, an
+// odd last byte is left out.
+inline std::string utf16ToUtf8(std::string_view bytes, TextEncoding encoding) {
+  std::string text;
+  uint32_t high = 0;
+  for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+    uint32_t unit = codeUnitAt(bytes, at, encoding);
+    if (unit >= 0xD800 && unit < 0xDC00) {
+      if (high != 0) appendUtf8(text, kReplacementCharacter);
+      high = unit;
+      continue;
+    }
+    if (unit >= 0xDC00 && unit < 0xE000) {
+      unit = high != 0 ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : kReplacementCharacter;
+    } else if (high != 0) {
+      appendUtf8(text, kReplacementCharacter);
+    }
+    high = 0;
+    appendUtf8(text, unit);
+  }
+  if (high != 0) appendUtf8(text, kReplacementCharacter);
+  return text;
+}
+
+// UTF-8 text, which the plug-in itself made and is well formed, in `encoding`.
+inline std::string encodeText(std::string_view utf8, TextEncoding encoding) {
+  if (encoding == TextEncoding::utf8) return std::string(utf8);
+  std::string bytes;
+  bytes.reserve(utf8.size() * 2);
+  const auto appendUnit = [&](uint32_t unit) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += encoding == TextEncoding::utf16le ? low : high;
+    bytes += encoding == TextEncoding::utf16le ? high : low;
+  };
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    uint32_t codePoint = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    for (std::size_t i = 1; i < length && at + i < utf8.size(); ++i) {
+      codePoint = codePoint << 6 | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
+    }
+    at += length;
+    if (codePoint >= 0x10000) {
+      appendUnit(0xD800 + ((codePoint - 0x10000) >> 10));
+      appendUnit(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+    } else {
+      appendUnit(codePoint);
+    }
+  }
+  return bytes;
+}
