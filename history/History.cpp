@@ -228,10 +228,10 @@ std::size_t splitFields(std::string_view line, char separator, std::string_view 
 }
 
 // Reads a row written exactly as the plug-in writes it, "Mode,rating,rank,dd/mm/yyyy": a known
-// mode, a rating of one to nine digits, a rank with no comma, no blank at either end and no quote
-// first, and nothing after the date. Every row of a long history comes here, so it is one pass
-// with no copy; a line in any other form is left to the general reading, which reads this form
-// the same way.
+// mode, a rating of one to nine digits, a rank with no comma and no quote first, and nothing
+// after the date. Every row of a long history comes here, so it is one pass with no copy; a line
+// in any other form is left to the general reading, which reads this form the same way. Its date
+// is the plug-in's, day first, when the line ends in CR LF as the plug-in's lines do.
 bool readOwnRow(std::string_view line, HistoryRow& row, DateReading& date, std::string_view& dateText) {
   const auto& names = historyNames();
   std::size_t at = 0;
@@ -250,8 +250,9 @@ bool readOwnRow(std::string_view line, HistoryRow& row, DateReading& date, std::
   if (at == ratingStart || at >= line.size() || line[at] != ',') return false;
   const std::size_t rankEnd = line.find(',', at + 1);
   if (rankEnd == std::string_view::npos) return false;
-  const std::string_view rank = line.substr(at + 1, rankEnd - at - 1);
-  if (!rank.empty() && (isBlank(rank.front()) || rank.front() == '"' || isBlank(rank.back()))) return false;
+  // Blanks around the rank go, as in every other row; the title of tier 21 begins with one.
+  const std::string_view rank = trimmed(line.substr(at + 1, rankEnd - at - 1));
+  if (!rank.empty() && rank.front() == '"') return false;
   const std::string_view day = line.substr(rankEnd + 1);
   if (day.size() != 10 || day[2] != '/' || day[5] != '/') return false;
   const std::optional<int> dayOrMonth = digitsNumber(day.substr(0, 2), 2, 2);
@@ -261,8 +262,6 @@ bool readOwnRow(std::string_view line, HistoryRow& row, DateReading& date, std::
   row.rating = rating;
   row.rank = rank;
   date = readDayMonth(*dayOrMonth, *monthOrDay, *year);
-  // The plug-in writes its dates day first, whatever rows a spreadsheet saved around them.
-  if (date.kind == DateReading::Kind::ambiguous) date = DateReading{DateReading::Kind::certain, {}, date.dayFirst, {}};
   dateText = day;
   return true;
 }
@@ -390,6 +389,7 @@ void HistoryReader::skip(int line, std::string why) {
 void HistoryReader::readLine(std::string_view line, bool ended) {
   ++lineNumber_;
   if (lineNumber_ == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+  const bool crLf = ended && !line.empty() && line.back() == '\r';
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (std::all_of(line.begin(), line.end(), isBlank)) return;
   const bool first = !seenContent_;
@@ -400,6 +400,12 @@ void HistoryReader::readLine(std::string_view line, bool ended) {
   std::string_view dateText;
   const bool ownForm = readOwnRow(line, row, date, dateText);
   if (!ownForm && !readOtherRow(line, ended, first, row, dateText)) return;
+  // A row as the plug-in writes it, its CR LF included, is the plug-in's: its date is day first,
+  // whatever rows a spreadsheet saved month first around it (a spreadsheet ends its lines in LF
+  // alone here, or quotes, or writes two-digit years), and it tells nothing of their order.
+  if (ownForm && crLf && date.kind != DateReading::Kind::none && date.order != DateReading::Order::monthFirst) {
+    date = DateReading{DateReading::Kind::certain, DateReading::Order::plugIn, date.dayFirst, {}};
+  }
   row.line = lineNumber_;
   row.text = line;
   if (suspicious(row.rating)) {
@@ -482,14 +488,30 @@ void HistoryReader::hand(const HistoryRow& row, const DateReading& date, std::st
   onRow_(handed);
 }
 
+namespace {
+
+bool shownBySpreadsheet(DateReading::Order order) {
+  return order == DateReading::Order::dayFirst || order == DateReading::Order::monthFirst;
+}
+
+// The order for dates held between rows that showed `before` and `next`: what a spreadsheet's rows
+// show, where they agree; else day first where the plug-in's rows are the only sign; else unknown.
+DateReading::Order settledOrder(DateReading::Order before, DateReading::Order next) {
+  using Order = DateReading::Order;
+  if (shownBySpreadsheet(before) && shownBySpreadsheet(next)) return before == next ? before : Order::unknown;
+  if (shownBySpreadsheet(before)) return before;
+  if (shownBySpreadsheet(next)) return next;
+  return before == Order::plugIn || next == Order::plugIn ? Order::dayFirst : Order::unknown;
+}
+
+}  // namespace
+
 void HistoryReader::settle(DateReading::Order next) {
   using Order = DateReading::Order;
   const Order before = lastOrder_;
-  if (next != Order::unknown) lastOrder_ = next;
+  if (shownBySpreadsheet(next) || (next == Order::plugIn && !shownBySpreadsheet(lastOrder_))) lastOrder_ = next;
   if (waitingCount_ == 0) return;
-  const Order order = before == Order::unknown                   ? next
-                      : next == Order::unknown || next == before ? before
-                                                                 : Order::unknown;
+  const Order order = settledOrder(before, next);
   // Nothing is held while these are handed on: the sinks do not call back into the reader.
   for (std::size_t i = 0; i < waitingCount_; ++i) {
     const Waiting& entry = waiting_[i];

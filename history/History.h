@@ -34,7 +34,8 @@ struct Date {
 // numbers exceeds 12 or makes no calendar day the other way round.
 struct DateReading {
   enum class Kind { none, certain, ambiguous };
-  enum class Order { unknown, dayFirst, monthFirst };
+  // plugIn: day first, as the plug-in's own rows are; what a spreadsheet's rows show outweighs it.
+  enum class Order { unknown, dayFirst, monthFirst, plugIn };
   Kind kind = Kind::none;
   Order order = Order::unknown;  // certain: which order it showed, if it had one at all
   Date dayFirst;                 // certain: the date; ambiguous: read day first
@@ -61,10 +62,13 @@ using RowSink = std::function<void(const HistoryRow& row)>;
 // ends; per line `,` `;` or tab between fields, quoted fields with doubled quotes inside, empty
 // trailing fields and blanks around fields; blank lines and a missing header. Skips, with a
 // warning, a line that is not a row of a known mode with a whole-number rating, or a last line
-// torn off before its end. A date whose order (day or month first) is not certain is settled by
-// the nearest rows before and after it whose order is; where they disagree or there are none, it
-// is read day first and named. Memory stays bounded by the longest line, and by the rows whose
-// dates wait for such a neighbour.
+// torn off before its end; fields past the fourth are ignored. A row exactly as the plug-in writes
+// it, CR LF included, is day first. Any other date whose order (day or month first) is not certain
+// is settled by the nearest rows before and after it whose order a spreadsheet's date shows (else
+// by the plug-in's rows around it, day first); where they disagree or there are none, it is read
+// day first and named. Every date read month first is named, in one line at the end. Memory stays
+// bounded by the longest line, by the rows whose dates wait for such a neighbour, and by the runs
+// of lines read month first.
 class HistoryReader {
  public:
   HistoryReader(RowSink onRow, Warn warn) : onRow_(std::move(onRow)), warn_(std::move(warn)) {}

@@ -61,9 +61,9 @@ TEST(HistoryProgram, TheReportIsOnePageThatFetchesNothing) {
   const fs::path data = seasonIn(scratch);
   // Rows whose texts would be markup, if the page took them as such: the best of their mode, so
   // that they reach the summary table too, and one without a date.
-  writeBytes(expected::historyFile(data), readBytes(expected::historyFile(data)) +
-                                              "Hoops,2100,<script>alert(1)</script>,01/06/2026\r\n" +
-                                              "Hoops,2101,<b>bold</b>,\r\n");
+  writeBytes(expected::historyFile(data),
+             readBytes(expected::historyFile(data)) + "Hoops,2100,<script>alert(1)</script>,01/06/2026\r\n" +
+                 "Hoops,2101,<b>bold</b>,\r\n" + "Rumble,1200,Salt & Pepper,02/06/2026\r\n");
   const fs::path page = scratch.path() / "page.html";
   const ProcessResult run = history(scratch, {"report", pathText(data), "-o", pathText(page)});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -74,6 +74,8 @@ TEST(HistoryProgram, TheReportIsOnePageThatFetchesNothing) {
   EXPECT_EQ(html.find("<script"), std::string::npos) << "no script, least of all one from the history";
   EXPECT_EQ(html.find("<b>"), std::string::npos) << "markup from the history is text";
   EXPECT_NE(html.find("<td>&lt;script&gt;alert(1)&lt;/script&gt;</td>"), std::string::npos) << "in the rows' table";
+  EXPECT_NE(html.find("<td>Salt &amp; Pepper</td>"), std::string::npos) << "an ampersand is text too";
+  EXPECT_EQ(html.find("Salt & Pepper"), std::string::npos);
   EXPECT_NE(html.find("<td>no date</td><td>&lt;b&gt;bold&lt;/b&gt;</td>"), std::string::npos) << "in the summary";
   EXPECT_NE(html.find("<li>line 47: Hoops,2101,&lt;b&gt;bold&lt;/b&gt;,</li>"), std::string::npos)
       << "undated rows are listed";
@@ -202,6 +204,20 @@ TEST(HistoryProgram, WhatItCannotUseIsAClearErrorWithTwo) {
 
 // What it could not use, it says, with how many lines; it never says "no rows" or "nothing to
 // restore" as though there were none.
+// Twenty unusable lines are named one by one, the rest counted: every one of them, once.
+TEST(HistoryProgram, UnusableLinesPastTwentyAreCountedNotNamed) {
+  TempDir scratch;
+  std::string rows;
+  for (int line = 0; line < 23; ++line) rows += "Tennis,900,Gold I Div 1,01/12/2026\r\n";
+  const fs::path folder = folderWithRows(scratch, rows + "Duel,900,Gold I Div 1,01/12/2026\r\n");
+  const ProcessResult summary = history(scratch, {"summary", pathText(folder)});
+  std::string named;
+  for (int line = 2; line <= 21; ++line) {
+    named += "highwater-history: HighWater.csv line " + std::to_string(line) + ": unknown mode \"Tennis\"; skipped\n";
+  }
+  EXPECT_EQ(summary.err, named + "highwater-history: HighWater.csv: 3 more notes about lines\n");
+}
+
 TEST(HistoryProgram, LinesItCouldNotUseAreCountedInEveryCommand) {
   TempDir scratch;
   const fs::path folder = folderWithRows(scratch,

@@ -206,6 +206,20 @@ std::string utf16(const std::string& ascii, bool bigEndian) {
   return out;
 }
 
+// A character beyond the Basic Multilingual Plane, a surrogate pair in UTF-16, reads as itself.
+TEST(HistoryReading, Utf16SurrogatePairsReadAsTheirCharacter) {
+  const std::string trophy = "\xF0\x9F\x8F\x86";  // U+1F3C6, D83C DFC6 in UTF-16
+  const std::pair<bool, std::string> units[] = {{false, std::string("\x3C\xD8\xC6\xDF", 4)},
+                                                {true, std::string("\xD8\x3C\xDF\xC6", 4)}};
+  for (const auto& [bigEndian, pair] : units) {
+    const std::string text = utf16(expected::kHeaderLine + "Duel,900,Gold ", bigEndian) + pair +
+                             utf16(",13/01/2026\r\n", bigEndian).substr(2);
+    const Reading reading = read(text);
+    EXPECT_EQ(reading.rows, std::vector<std::string>{"Duel 900 Gold " + trophy + " 2026-01-13 2"}) << bigEndian;
+    EXPECT_EQ(reading.warnings, std::vector<std::string>{});
+  }
+}
+
 // A US spreadsheet's date as it shows it by default: month first, no leading zeros, two-digit year.
 std::string monthFirst(const std::string& date) {
   return std::to_string(std::stoi(date.substr(3, 2))) + "/" + std::to_string(std::stoi(date.substr(0, 2))) + "/" +
@@ -307,6 +321,10 @@ TEST(HistoryReading, DatesAsPeopleWriteThemAndNeverGuessedInSilence) {
        {"1/9/2026"},
        {"2026-09-01"},
        {"2: date \"1/9/2026\" could be day first (2026-09-01) or month first (2026-01-09); read day first"}},
+      {"a row after a held one waits its turn",
+       {"\"3/5/2026\"", "10/10/2026", "14/11/2026", "25/5/2026"},
+       {"2026-05-03", "2026-10-10", "2026-11-14", "2026-05-25"},
+       {}},
       {"neighbours that disagree",
        {"4/20/2026", "3/5/2026", "25/5/2026"},
        {"2026-04-20", "2026-05-03", "2026-05-25"},
