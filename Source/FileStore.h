@@ -67,8 +67,8 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes,
 // before is removed. They start a line of their own: when the file ends inside a line (a row torn
 // by a power cut, a last line saved without its line end), its line end comes first, and
 // nothing already in the file is cut away. They are written in the file's encoding: UTF-16 when
-// it begins with a UTF-16 byte-order mark (a spreadsheet's "Unicode text"), else as given. Each append lands at the end in one step, so appends
-// from several processes never mix.
+// it begins with a UTF-16 byte-order mark (a spreadsheet's "Unicode text"), else as given. Each
+// append lands at the end in one step, so appends from several processes never mix.
 bool appendLines(const std::filesystem::path& path, std::string_view lines,
                  std::chrono::milliseconds lockWait = kBriefWait);
 

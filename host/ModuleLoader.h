@@ -51,10 +51,11 @@ std::string descriptorProblem(const DescriptorFields& fields);
 // A plug-in loaded from its module, from `load` to `unload`.
 class LoadedPlugin {
  public:
-  // Opens the module (refusing one built against another C++ run time), checks its descriptor, creates the plug-in, hands it its host handles and
-  // calls onLoad. Throws ModuleError naming the module and what is wrong: a module it cannot
-  // open, a descriptor it refuses, a create entry that gives no plug-in, an onLoad that throws
-  // (whose hooks are dropped again).
+  // Opens the module, checks its descriptor, creates the plug-in, hands it its host handles and
+  // calls onLoad. Throws ModuleError naming the module and what is wrong: a module built against
+  // another C++ run time (refused before it is loaded), a module it cannot open, a descriptor it
+  // refuses, a create entry that gives no plug-in, an onLoad that throws (whose hooks are dropped
+  // again).
   LoadedPlugin(HostRuntime& host, const std::filesystem::path& modulePath, PluginId id);
   LoadedPlugin(const LoadedPlugin&) = delete;
   LoadedPlugin& operator=(const LoadedPlugin&) = delete;

@@ -23,19 +23,27 @@ _ACRTIMP double __cdecl nexttoward(double, long double);
 _ACRTIMP float __cdecl nexttowardf(float, long double);
 
 // The functions of C89 in their long double form are inline in the run time's header.
-#define __HW_LD1(name) \
-  static inline long double __cdecl name##l(long double x) { return name((double)x); }
-#define __HW_LD2(name) \
-  static inline long double __cdecl name##l(long double x, long double y) { return name((double)x, (double)y); }
-__HW_LD1(acos)
-__HW_LD1(asin) __HW_LD1(atan) __HW_LD2(atan2) __HW_LD1(ceil) __HW_LD1(cos) __HW_LD1(cosh) __HW_LD1(exp) __HW_LD1(fabs)
-    __HW_LD1(floor) __HW_LD2(fmod) __HW_LD1(log) __HW_LD1(log10) __HW_LD2(pow) __HW_LD1(sin) __HW_LD1(sinh)
-        __HW_LD1(sqrt) __HW_LD1(tan) __HW_LD1(tanh) __HW_LD2(hypot)
-#undef __HW_LD1
-#undef __HW_LD2
-            static inline long double __cdecl frexpl(long double x, int *exponent) {
-  return frexp((double)x, exponent);
-}
+static inline long double __cdecl acosl(long double x) { return acos((double)x); }
+static inline long double __cdecl asinl(long double x) { return asin((double)x); }
+static inline long double __cdecl atanl(long double x) { return atan((double)x); }
+static inline long double __cdecl ceill(long double x) { return ceil((double)x); }
+static inline long double __cdecl cosl(long double x) { return cos((double)x); }
+static inline long double __cdecl coshl(long double x) { return cosh((double)x); }
+static inline long double __cdecl expl(long double x) { return exp((double)x); }
+static inline long double __cdecl fabsl(long double x) { return fabs((double)x); }
+static inline long double __cdecl floorl(long double x) { return floor((double)x); }
+static inline long double __cdecl logl(long double x) { return log((double)x); }
+static inline long double __cdecl log10l(long double x) { return log10((double)x); }
+static inline long double __cdecl sinl(long double x) { return sin((double)x); }
+static inline long double __cdecl sinhl(long double x) { return sinh((double)x); }
+static inline long double __cdecl sqrtl(long double x) { return sqrt((double)x); }
+static inline long double __cdecl tanl(long double x) { return tan((double)x); }
+static inline long double __cdecl tanhl(long double x) { return tanh((double)x); }
+static inline long double __cdecl atan2l(long double x, long double y) { return atan2((double)x, (double)y); }
+static inline long double __cdecl fmodl(long double x, long double y) { return fmod((double)x, (double)y); }
+static inline long double __cdecl powl(long double x, long double y) { return pow((double)x, (double)y); }
+static inline long double __cdecl hypotl(long double x, long double y) { return hypot((double)x, (double)y); }
+static inline long double __cdecl frexpl(long double x, int *exponent) { return frexp((double)x, exponent); }
 static inline long double __cdecl ldexpl(long double x, int exponent) { return ldexp((double)x, exponent); }
 static inline long double __cdecl modfl(long double x, long double *whole) {
   double part;
@@ -107,15 +115,32 @@ extern "C++" {
   inline bool isnormal(type x) noexcept { return __builtin_isnormal(x); }                  \
   inline bool isfinite(type x) noexcept { return __builtin_isfinite(x); }
 __HW_CLASSIFY(float)
-__HW_CLASSIFY(double) __HW_CLASSIFY(long double)
+__HW_CLASSIFY(double)
+__HW_CLASSIFY(long double)
 #undef __HW_CLASSIFY
-#define __HW_COMPARE(name)                \
-  template <class T1, class T2>           \
-  inline bool name(T1 x, T2 y) noexcept { \
-    return __builtin_##name(x, y);        \
-  }
-    __HW_COMPARE(isgreater) __HW_COMPARE(isgreaterequal) __HW_COMPARE(isless) __HW_COMPARE(islessequal)
-        __HW_COMPARE(islessgreater) __HW_COMPARE(isunordered)
-#undef __HW_COMPARE
+template <class T1, class T2>
+inline bool isgreater(T1 x, T2 y) noexcept {
+  return __builtin_isgreater(x, y);
+}
+template <class T1, class T2>
+inline bool isgreaterequal(T1 x, T2 y) noexcept {
+  return __builtin_isgreaterequal(x, y);
+}
+template <class T1, class T2>
+inline bool isless(T1 x, T2 y) noexcept {
+  return __builtin_isless(x, y);
+}
+template <class T1, class T2>
+inline bool islessequal(T1 x, T2 y) noexcept {
+  return __builtin_islessequal(x, y);
+}
+template <class T1, class T2>
+inline bool islessgreater(T1 x, T2 y) noexcept {
+  return __builtin_islessgreater(x, y);
+}
+template <class T1, class T2>
+inline bool isunordered(T1 x, T2 y) noexcept {
+  return __builtin_isunordered(x, y);
+}
 }
 #endif

@@ -1,0 +1,186 @@
+// Fails one of a loaded module's file calls on purpose, the Windows way: the module's import
+// address table gets a function of ours in place of each file call of kernel32 and the C run
+// time, which counts the calls and makes the chosen one fail with a chosen error (or ends the
+// process right there, as a crash or a power cut would). The module itself is the shipped one,
+// unchanged; only its table in this process's memory is patched.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace faults {
+
+struct Plan {
+  int failAt = 0;  // the call that fails, counting from 1; 0: none, the calls are only counted
+  DWORD error = 0;
+  bool end = false;  // ends the process at that call instead
+};
+
+inline Plan gPlan;
+inline int gCalls = 0;
+inline std::string gFailed;  // the name of the call that failed
+// Called as each call begins, before it is counted: a test may act there (another host's turn
+// at the file, say) and choose to fail the call itself (gPlan.failAt = gCalls + 1).
+inline std::function<void(std::string_view name)> gOnCall;
+
+// The C run time's error for a Windows error, for the calls that report through errno.
+inline int errnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    default:
+      return EIO;
+  }
+}
+
+// Counts a call; true when it is the one to fail, with the error set both ways.
+inline bool strike(const char* name) {
+  if (gOnCall) gOnCall(name);
+  if (++gCalls != gPlan.failAt) return false;
+  if (gPlan.end) TerminateProcess(GetCurrentProcess(), 99);
+  gFailed = name;
+  SetLastError(gPlan.error);
+  errno = errnoOf(gPlan.error);
+  return true;
+}
+
+inline HANDLE WINAPI createFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition, DWORD flags, HANDLE model) {
+  if (strike("CreateFileW")) return INVALID_HANDLE_VALUE;
+  return CreateFileW(path, access, share, security, disposition, flags, model);
+}
+inline BOOL WINAPI writeFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED at) {
+  if (strike("WriteFile")) return FALSE;
+  return WriteFile(file, bytes, size, written, at);
+}
+inline BOOL WINAPI readFile(HANDLE file, LPVOID bytes, DWORD size, LPDWORD got, LPOVERLAPPED at) {
+  if (strike("ReadFile")) return FALSE;
+  return ReadFile(file, bytes, size, got, at);
+}
+inline BOOL WINAPI flushFileBuffers(HANDLE file) {
+  if (strike("FlushFileBuffers")) return FALSE;
+  return FlushFileBuffers(file);
+}
+inline BOOL WINAPI moveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  if (strike("MoveFileExW")) return FALSE;
+  return MoveFileExW(from, to, flags);
+}
+inline BOOL WINAPI setFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER position, DWORD method) {
+  if (strike("SetFilePointerEx")) return FALSE;
+  return SetFilePointerEx(file, distance, position, method);
+}
+inline BOOL WINAPI setEndOfFile(HANDLE file) {
+  if (strike("SetEndOfFile")) return FALSE;
+  return SetEndOfFile(file);
+}
+inline BOOL WINAPI lockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD low, DWORD high, LPOVERLAPPED at) {
+  if (strike("LockFileEx")) return FALSE;
+  return LockFileEx(file, flags, reserved, low, high, at);
+}
+inline BOOL WINAPI unlockFileEx(HANDLE file, DWORD reserved, DWORD low, DWORD high, LPOVERLAPPED at) {
+  if (strike("UnlockFileEx")) return FALSE;
+  return UnlockFileEx(file, reserved, low, high, at);
+}
+// A close that fails still lets the handle go, as Windows does; only its answer is the failure.
+inline BOOL WINAPI closeHandle(HANDLE handle) {
+  const bool fails = strike("CloseHandle");
+  const BOOL closed = CloseHandle(handle);
+  if (fails) SetLastError(gPlan.error);
+  return fails ? FALSE : closed;
+}
+inline int __cdecl wopen(const wchar_t* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const int mode = va_arg(rest, int);
+  va_end(rest);
+  if (strike("_wopen")) return -1;
+  return _wopen(path, flags, mode);
+}
+inline int __cdecl write(int descriptor, const void* bytes, unsigned size) {
+  if (strike("_write")) return -1;
+  return _write(descriptor, bytes, size);
+}
+inline int __cdecl read(int descriptor, void* bytes, unsigned size) {
+  if (strike("_read")) return -1;
+  return _read(descriptor, bytes, size);
+}
+inline int __cdecl commit(int descriptor) {
+  if (strike("_commit")) return -1;
+  return _commit(descriptor);
+}
+inline int __cdecl close(int descriptor) {
+  const bool fails = strike("_close");
+  const int closed = _close(descriptor);
+  if (fails) errno = errnoOf(gPlan.error);
+  return fails ? -1 : closed;
+}
+
+struct Hook {
+  const char* name;
+  void* function;
+};
+
+inline const Hook kHooks[] = {
+    {"CreateFileW", reinterpret_cast<void*>(&createFileW)},
+    {"WriteFile", reinterpret_cast<void*>(&writeFile)},
+    {"ReadFile", reinterpret_cast<void*>(&readFile)},
+    {"FlushFileBuffers", reinterpret_cast<void*>(&flushFileBuffers)},
+    {"MoveFileExW", reinterpret_cast<void*>(&moveFileExW)},
+    {"SetFilePointerEx", reinterpret_cast<void*>(&setFilePointerEx)},
+    {"SetEndOfFile", reinterpret_cast<void*>(&setEndOfFile)},
+    {"LockFileEx", reinterpret_cast<void*>(&lockFileEx)},
+    {"UnlockFileEx", reinterpret_cast<void*>(&unlockFileEx)},
+    {"CloseHandle", reinterpret_cast<void*>(&closeHandle)},
+    {"_wopen", reinterpret_cast<void*>(&wopen)},
+    {"_write", reinterpret_cast<void*>(&write)},
+    {"_read", reinterpret_cast<void*>(&read)},
+    {"_commit", reinterpret_cast<void*>(&commit)},
+    {"_close", reinterpret_cast<void*>(&close)},
+};
+
+// Puts the hooks into `module`'s import address table; returns how many entries it replaced.
+inline int patchImports(HMODULE module) {
+  auto* base = reinterpret_cast<BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  int patched = 0;
+  for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+       directory.VirtualAddress != 0 && entry->Name != 0; ++entry) {
+    auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(
+        base + (entry->OriginalFirstThunk != 0 ? entry->OriginalFirstThunk : entry->FirstThunk));
+    auto* table = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++table) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      const std::string_view name(reinterpret_cast<const char*>(byName->Name));
+      for (const Hook& hook : kHooks) {
+        if (name != hook.name) continue;
+        DWORD old = 0;
+        VirtualProtect(&table->u1.Function, sizeof table->u1.Function, PAGE_READWRITE, &old);
+        table->u1.Function = reinterpret_cast<ULONG_PTR>(hook.function);
+        VirtualProtect(&table->u1.Function, sizeof table->u1.Function, old, &old);
+        ++patched;
+      }
+    }
+  }
+  return patched;
+}
+
+}  // namespace faults

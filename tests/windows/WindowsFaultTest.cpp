@@ -1,0 +1,296 @@
+// Every Windows file call of the plug-in failed in turn, with each error a player's machine gives,
+// and the process ended at each in turn, through the module's patched import table: the Windows
+// counterpart of the strace sweep. After each run, as there: nothing reaches the host, every
+// failure is logged, every value file is whole with its old value or its new one, every row is
+// whole on a line of its own (or waits, and lands later), and the next start-up leaves no
+// temporary file behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "Expected.h"
+#include "HostRuntime.h"
+#include "ImportFaults.h"
+#include "Process.h"
+#include "Session.h"
+#include "TestFiles.h"
+#include "TracedSession.h"
+#include "Utf8.h"
+
+namespace fs = std::filesystem;
+using expected::kModes;
+using expected::Mode;
+
+namespace {
+
+struct Scenario {
+  const char* name;
+  std::map<std::string, std::string> valueFiles;  // by variable name; a mode not listed has no file
+  std::string history;                            // empty: no history file
+  bool folder = true;
+
+  // For each mode with a stored peak a lower rating, which must never count; then a duel peak.
+  std::string script() const {
+    std::string text = "load\nonline on\n";
+    for (const Mode& mode : kModes) {
+      auto stored = valueFiles.find(mode.varName);
+      if (stored != valueFiles.end()) text += matchScript(mode.playlist, std::stoi(stored->second) - 50);
+    }
+    return text + matchScript(10, 1500) + "unload\n";
+  }
+};
+
+const Scenario kScenarios[] = {
+    {"files present",
+     {{"duelMMR", "1202"},
+      {"doublesMMR", "1300"},
+      {"standardMMR", "1400"},
+      {"rumbleMMR", "1000"},
+      {"dropshotMMR", "900"},
+      {"snowdayMMR", "800"},
+      {"hoopsMMR", "700"}},
+     "GameMode,PeakMMR,Rank,DateAchieved\r\nDuel,1202,Champion I Div 1,01/12/2026\r\n"},
+    {"first run", {}, "", false},
+    {"files missing", {{"duelMMR", "1202"}, {"standardMMR", "1400"}, {"rumbleMMR", "1000"}}, ""},
+};
+
+const std::pair<DWORD, const char*> kErrors[] = {
+    {ERROR_DISK_FULL, "ERROR_DISK_FULL"},
+    {ERROR_ACCESS_DENIED, "ERROR_ACCESS_DENIED"},
+    {ERROR_SHARING_VIOLATION, "ERROR_SHARING_VIOLATION"},
+    {ERROR_LOCK_VIOLATION, "ERROR_LOCK_VIOLATION"},
+    {ERROR_IO_DEVICE, "ERROR_IO_DEVICE"},
+    {ERROR_HANDLE_DISK_FULL, "ERROR_HANDLE_DISK_FULL"},
+};
+
+bool isRow(const std::string& line) {
+  static const std::regex row(
+      "(Duel|Doubles|Standard|Rumble|Dropshot|SnowDay|Hoops),[0-9]+,[^,]* Div [0-9]+,[0-9]{2}/[0-9]{2}/[0-9]{4}");
+  return std::regex_match(line, row);
+}
+
+// At start-up a file that could not be made is told by its missing "Created file: " line: whether
+// `log` is `full` with only such lines left out.
+bool onlyCreatedLinesLeftOut(const std::vector<std::string>& full, const std::vector<std::string>& log) {
+  std::size_t next = 0;
+  for (const std::string& line : full) {
+    if (next < log.size() && log[next] == line) {
+      ++next;
+    } else if (!line.starts_with("Created file: ")) {
+      return false;
+    }
+  }
+  return next == log.size();
+}
+
+class WindowsFaults : public ::testing::Test {
+ protected:
+  fs::path folder() const { return expected::dataFolder(data); }
+  fs::path valueFile(const std::string& name) const { return folder() / (name + ".txt"); }
+
+  void arrange(const Scenario& scenario) {
+    fs::remove_all(data);
+    fs::create_directories(data);
+    if (!scenario.folder) return;
+    fs::create_directory(folder());
+    for (const auto& [name, text] : scenario.valueFiles) writeBytes(valueFile(name), text);
+    if (!scenario.history.empty()) writeBytes(folder() / "HighWater.csv", scenario.history);
+  }
+
+  // Replays `script` in this process with the module's calls counted, and the call `plan` names
+  // failed; the log it wrote.
+  std::vector<std::string> replay(const std::string& script, faults::Plan plan, const std::string& context) {
+    const fs::path module = pathFromText(HIGHWATER_MODULE);
+    HMODULE held = LoadLibraryW(module.c_str());
+    EXPECT_GT(faults::patchImports(held), 5) << "the module imports its file calls";
+    faults::gPlan = plan;
+    faults::gCalls = 0;
+    faults::gFailed.clear();
+    HostRuntime host;
+    host.game.dataPath = data;
+    std::ostringstream out;
+    try {
+      Session session(host, module, out);
+      session.run(parseScript(script));
+      session.unload();
+    } catch (...) {
+      ADD_FAILURE() << context << ": an exception reached the host";
+    }
+    faults::gPlan = {};
+    FreeLibrary(held);
+    return host.logLines();
+  }
+
+  // The history's lines, each checked whole: CR LF at every end, the header only first.
+  std::vector<std::string> historyRows(const std::string& context) {
+    std::vector<std::string> rows;
+    const fs::path path = folder() / "HighWater.csv";
+    if (!fs::exists(path)) return rows;
+    const std::string text = readBytes(path);
+    EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << context << ": a torn last line";
+    for (const std::string& line : crLfLines(text)) {
+      if (line == expected::kHistoryHeader) continue;
+      EXPECT_TRUE(isRow(line)) << context << ": \"" << line << '"';
+      rows.push_back(line);
+    }
+    return rows;
+  }
+
+  // What any run may leave: each value file whole, with its stored peak, or the session's duel
+  // peak, or (where there was none) the default; a whole history.
+  void checkWhole(const Scenario& scenario, const std::string& context) {
+    for (const Mode& mode : kModes) {
+      auto stored = scenario.valueFiles.find(mode.varName);
+      if (!fs::exists(valueFile(mode.varName))) {
+        EXPECT_TRUE(stored == scenario.valueFiles.end()) << context << ": " << mode.varName << " lost";
+        continue;
+      }
+      const std::string text = readBytes(valueFile(mode.varName));
+      const bool allowed = (stored != scenario.valueFiles.end() && text == stored->second) ||
+                           (stored == scenario.valueFiles.end() && text == "0") ||
+                           (std::string(mode.varName) == "duelMMR" && text == "1500");
+      EXPECT_TRUE(allowed) << context << ": " << mode.varName << " holds \"" << text << '"';
+    }
+    historyRows(context);
+  }
+
+  // A fresh start-up and a peak in every mode: everything found and kept, no temporary left.
+  void checkRecovery(const std::string& context) {
+    std::string script = "load\nonline on\n";
+    int rating = 3000;
+    for (const Mode& mode : kModes) script += matchScript(mode.playlist, rating += 100);
+    const std::size_t rowsBefore = historyRows(context).size();
+    const std::vector<std::string> log = replay(script + "unload\n", {}, context + ", next start-up");
+    for (const std::string& line : log) EXPECT_EQ(line.find("Failed"), std::string::npos) << context << ": " << line;
+    rating = 3000;
+    for (const Mode& mode : kModes) {
+      EXPECT_EQ(readBytes(valueFile(mode.varName)), std::to_string(rating += 100)) << context << ": " << mode.varName;
+    }
+    EXPECT_EQ(historyRows(context).size(), rowsBefore + 7) << context;
+    EXPECT_EQ(temporaryFiles(folder()), std::vector<fs::path>{}) << context;
+  }
+
+  void sweep(const Scenario& scenario) {
+    arrange(scenario);
+    const std::vector<std::string> uninterrupted = replay(scenario.script(), {}, scenario.name);
+    const int calls = faults::gCalls;
+    ASSERT_GT(calls, 10) << "the module's file calls are counted";
+    int runs = 0;
+    for (int call = 1; call <= calls; ++call) {
+      for (const auto& [error, errorName] : kErrors) {
+        const std::string context = std::string(scenario.name) + ", call " + std::to_string(call) + " " + errorName;
+        arrange(scenario);
+        const std::vector<std::string> log = replay(scenario.script(), {call, error, false}, context);
+        const std::string failed = faults::gFailed;
+        const bool logged = std::any_of(log.begin(), log.end(), [](const std::string& line) {
+          return line.find("Failed") != std::string::npos || line.find("failed") != std::string::npos;
+        });
+        const bool toldByLeavingOut = onlyCreatedLinesLeftOut(uninterrupted, log);
+        // A value or a row that a failure kept out waits and lands at unload; what did not land
+        // is logged.
+        if (log != uninterrupted) {
+          std::string lines;
+          for (const std::string& line : log) lines += line + "\n";
+          EXPECT_TRUE(logged || toldByLeavingOut) << context << " (" << failed << ") changed the run unlogged:\n"
+                                                  << lines;
+        }
+        if (fs::is_directory(folder())) {
+          EXPECT_EQ(readBytes(valueFile("duelMMR")), "1500") << context << " (" << failed << ")";
+          const std::vector<std::string> rows = historyRows(context);
+          EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                                  [](const std::string& row) { return row.starts_with("Duel,1500,"); }),
+                    1)
+              << context << " (" << failed << "): the peak's row lands once";
+          EXPECT_EQ(temporaryFiles(folder()), std::vector<fs::path>{}) << context << " (" << failed << ")";
+        }
+        checkWhole(scenario, context);
+        checkRecovery(context);
+        ++runs;
+      }
+      // Ended at that call, in a process of its own.
+      const std::string context = std::string(scenario.name) + ", ended at call " + std::to_string(call);
+      arrange(scenario);
+      writeBytes(scratch.path() / "session.txt", scenario.script());
+      const ProcessResult ended = runProcess({FAULT_HOST, HIGHWATER_MODULE, pathText(data),
+                                              pathText(scratch.path() / "session.txt"), std::to_string(call)},
+                                             scratch.path());
+      EXPECT_EQ(ended.exitCode, 99) << context << ended.err;
+      checkWhole(scenario, context);
+      checkRecovery(context);
+      ++runs;
+    }
+    std::cout << scenario.name << ": " << calls << " file calls, " << runs << " faulted runs\n";
+  }
+
+  TempDir scratch;
+  fs::path data = scratch.path() / "data";
+};
+
+// Two hosts on one folder, the second a copy of the module (its own instance), while the first
+// one's history appends fail: the second host's rows, appended just before the first takes its
+// turn and while it holds it, are never cut away with the first one's failed lines. Each row lands
+// once. This fails when the first reads the history's end before its turn is taken, or takes its
+// turn shared.
+TEST_F(WindowsFaults, AnotherHostsRowsSurviveAFailedAppend) {
+  arrange(kScenarios[0]);
+  const fs::path module = pathFromText(HIGHWATER_MODULE);
+  const fs::path copy = scratch.path() / "HighWater-second.dll";
+  fs::copy_file(module, copy);
+  HMODULE held = LoadLibraryW(module.c_str());
+  ASSERT_GT(faults::patchImports(held), 5);
+  HostRuntime firstHost, secondHost;
+  firstHost.game.dataPath = secondHost.game.dataPath = data;
+  std::ostringstream out;
+  {
+    Session first(firstHost, module, out);
+    Session second(secondHost, copy, out);
+    first.run(parseScript("load\nonline on\nplaylist 10\nrank 10 16 0 20\n"));
+    second.run(parseScript("load\nonline on\nplaylist 11\nrank 11 16 0 20\n"));
+
+    // The second host appends while the first has opened the history and waits for its turn;
+    // then the first one's write fails.
+    bool beforeTurn = true;
+    faults::gOnCall = [&](std::string_view name) {
+      if (name == "LockFileEx" && beforeTurn) {
+        beforeTurn = false;
+        second.run(parseScript("rating 11 1600\nevent matchend\n"));
+      } else if (name == "_write" && !beforeTurn) {
+        faults::gPlan = {faults::gCalls + 1, ERROR_DISK_FULL, false};
+      }
+    };
+    first.run(parseScript("rating 10 1500\nevent matchend\n"));
+
+    // The second host tries its turn while the first holds its own; then the first one's write
+    // fails.
+    bool inTurn = false;
+    faults::gOnCall = [&](std::string_view name) {
+      if (name == "LockFileEx") inTurn = true;
+      if (name == "_write" && inTurn) {
+        inTurn = false;
+        second.run(parseScript("rating 11 1700\nevent matchend\n"));
+        faults::gPlan = {faults::gCalls + 1, ERROR_DISK_FULL, false};
+      }
+    };
+    first.run(parseScript("rating 10 1550\nevent matchend\n"));
+    faults::gOnCall = nullptr;
+    faults::gPlan = {};
+    second.unload();
+    first.unload();
+  }
+  FreeLibrary(held);
+  std::vector<std::string> added;
+  for (const std::string& row : historyRows("two hosts")) {
+    if (!row.starts_with("Duel,1202,")) added.push_back(row.substr(0, row.find(",Champion")));
+  }
+  std::sort(added.begin(), added.end());
+  EXPECT_EQ(added, (std::vector<std::string>{"Doubles,1600", "Doubles,1700", "Duel,1500", "Duel,1550"}));
+}
+
+TEST_F(WindowsFaults, EveryFailedOrEndedCallOfALaterRun) { sweep(kScenarios[0]); }
+TEST_F(WindowsFaults, EveryFailedOrEndedCallOfTheFirstRun) { sweep(kScenarios[1]); }
+TEST_F(WindowsFaults, EveryFailedOrEndedCallWithFilesMissing) { sweep(kScenarios[2]); }
+
+}  // namespace
