@@ -105,17 +105,26 @@ const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", 
 // Marks a page as this tool's report, so that the next report may replace it and nothing else.
 constexpr std::string_view kGeneratorMark = "<meta name=\"generator\" content=\"highwater-history\">";
 
-// One shape per mode, in row order, drawn around (0, 0) at a size of about 9 units: modes differ
-// by more than their colour.
-const char* const kShapes[] = {
-    "m-4.5 0a4.5 4.5 0 1 0 9 0a4.5 4.5 0 1 0 -9 0",                // circle
-    "m-4 -4h8v8h-8z",                                              // square
-    "m0 -5l4.8 8.5h-9.6z",                                         // triangle up
-    "m0 -5.5l5.5 5.5l-5.5 5.5l-5.5 -5.5z",                         // diamond
-    "m0 5l4.8 -8.5h-9.6z",                                         // triangle down
-    "m-1.6 -5h3.2v3.4h3.4v3.2h-3.4v3.4h-3.2v-3.4h-3.4v-3.2h3.4z",  // plus
-    "m-4.6 -2.2l2.4-2.4l2.2 2.2l2.2-2.2l2.4 2.4l-2.2 2.2l2.2 2.2l-2.4 2.4l-2.2-2.2l-2.2 2.2l-2.4-2.4l2.2-2.2z",  // x
+// How each mode looks in the chart, in row order: a shape drawn around (0, 0) at a size of about
+// 9 units, so that modes differ by more than their colour, and its colour on a light and on a
+// dark page (each with a contrast of at least 3:1 against its page).
+struct ModeLook {
+  const char* shape;
+  const char* light;
+  const char* dark;
 };
+
+const ModeLook kLooks[] = {
+    {"m-4.5 0a4.5 4.5 0 1 0 9 0a4.5 4.5 0 1 0 -9 0", "#2166ac", "#74a9e0"},                // circle
+    {"m-4 -4h8v8h-8z", "#b35806", "#f0a05a"},                                              // square
+    {"m0 -5l4.8 8.5h-9.6z", "#c2263a", "#f07c88"},                                         // triangle up
+    {"m0 -5.5l5.5 5.5l-5.5 5.5l-5.5 -5.5z", "#2e7d32", "#7ccf78"},                         // diamond
+    {"m0 5l4.8 -8.5h-9.6z", "#7b3fa0", "#c59be6"},                                         // triangle down
+    {"m-1.6 -5h3.2v3.4h3.4v3.2h-3.4v3.4h-3.2v-3.4h-3.4v-3.2h3.4z", "#00727d", "#4dc4d0"},  // plus
+    {"m-4.6 -2.2l2.4-2.4l2.2 2.2l2.2-2.2l2.4 2.4l-2.2 2.2l2.2 2.2l-2.4 2.4l-2.2-2.2l-2.2 2.2l-2.4-2.4l2.2-2.2z",
+     "#806400", "#d8b84a"},  // x
+};
+static_assert(std::size(kLooks) == kModeCount, "every tracked mode needs its look in the chart");
 
 // ---------------------------------------------------------------------------------------------
 // The chart
@@ -252,7 +261,7 @@ void modeLine(Markup& svg, const Scales& scales, const TrackedMode& mode, std::v
     lastX = x;
     lastY = y;
     if (std::abs(x - drawnX) >= 10 || std::abs(y - drawnY) >= 10) {
-      markers += "M" + number(x) + " " + number(y) + kShapes[index];
+      markers += "M" + number(x) + " " + number(y) + kLooks[index].shape;
       drawnX = x;
       drawnY = y;
     }
@@ -316,7 +325,7 @@ void swatch(Markup& page, const TrackedMode& mode) {
                     {"viewBox", "-6 -6 12 12"},
                     {"aria-hidden", "true"},
                     {"focusable", "false"}});
-  page.leaf("path", {{"class", "marker"}, {"d", std::string("M0 0") + kShapes[index]}});
+  page.leaf("path", {{"class", "marker"}, {"d", std::string("M0 0") + kLooks[index].shape}});
   page.close("svg");
 }
 
@@ -382,14 +391,23 @@ void rowTables(Markup& page, const std::vector<HistoryRow>& rows) {
   }
 }
 
+// Each mode's colour, light and dark, and the chart's rules that use it, from kLooks.
+std::string modeStyle() {
+  std::string light, dark, rules;
+  for (std::size_t index = 0; index < kModeCount; ++index) {
+    const std::string name = "mode" + std::to_string(index);
+    light += " --" + name + ": " + kLooks[index].light + ";";
+    dark += " --" + name + ": " + kLooks[index].dark + ";";
+    rules += "." + name + " { stroke: var(--" + name + "); } ." + name + " .marker { fill: var(--" + name + "); }\n";
+  }
+  return "<style>\n:root {" + light + " }\n@media (prefers-color-scheme: dark) {\n  :root {" + dark + " }\n}\n" +
+         rules + "</style>\n";
+}
+
 const char* const kStyle = R"(<style>
-:root { color-scheme: light dark; --page: #ffffff; --ink: #1d1d24; --muted: #55555f; --grid: #dcdce4; --frame: #8a8a98;
-  --mode0: #2166ac; --mode1: #b35806; --mode2: #c2263a; --mode3: #2e7d32; --mode4: #7b3fa0; --mode5: #00727d;
-  --mode6: #806400; }
+:root { color-scheme: light dark; --page: #ffffff; --ink: #1d1d24; --muted: #55555f; --grid: #dcdce4; --frame: #8a8a98; }
 @media (prefers-color-scheme: dark) {
-  :root { --page: #15151b; --ink: #ececf2; --muted: #b4b4c2; --grid: #30303a; --frame: #7a7a88;
-    --mode0: #74a9e0; --mode1: #f0a05a; --mode2: #f07c88; --mode3: #7ccf78; --mode4: #c59be6; --mode5: #4dc4d0;
-    --mode6: #d8b84a; }
+  :root { --page: #15151b; --ink: #ececf2; --muted: #b4b4c2; --grid: #30303a; --frame: #7a7a88; }
 }
 body { margin: 2rem auto; max-width: 62rem; padding: 0 1rem; background: var(--page); color: var(--ink);
        font: 15px/1.45 system-ui, -apple-system, "Segoe UI", sans-serif; }
@@ -403,13 +421,6 @@ h2 { font-size: 1.15rem; margin-top: 2rem; }
 .chart .axis { fill: var(--muted); font-size: 16px; }
 .chart .step { fill: none; stroke-width: 2.5; stroke-linejoin: round; }
 .marker { stroke: var(--page); stroke-width: 1; }
-.mode0 { stroke: var(--mode0); } .mode0 .marker { fill: var(--mode0); }
-.mode1 { stroke: var(--mode1); } .mode1 .marker { fill: var(--mode1); }
-.mode2 { stroke: var(--mode2); } .mode2 .marker { fill: var(--mode2); }
-.mode3 { stroke: var(--mode3); } .mode3 .marker { fill: var(--mode3); }
-.mode4 { stroke: var(--mode4); } .mode4 .marker { fill: var(--mode4); }
-.mode5 { stroke: var(--mode5); } .mode5 .marker { fill: var(--mode5); }
-.mode6 { stroke: var(--mode6); } .mode6 .marker { fill: var(--mode6); }
 .legend { list-style: none; padding: 0; display: flex; flex-wrap: wrap; gap: 0.4rem 1.2rem; }
 .swatch { display: inline-block; width: 0.9rem; height: 0.9rem; margin-right: 0.4rem; vertical-align: -0.1rem; }
 .scroll { overflow-x: auto; }
@@ -437,7 +448,8 @@ std::string renderReport(const std::vector<HistoryRow>& rows, const std::vector<
   page.leaf("meta", {{"charset", "utf-8"}}).newline();
   page.leaf("meta", {{"name", "viewport"}, {"content", "width=device-width, initial-scale=1"}}).newline();
   page.trusted(kGeneratorMark).newline();
-  page.element("title", "HighWater: peak history").newline().trusted(kStyle).close("head").newline();
+  page.element("title", "HighWater: peak history").newline().trusted(kStyle).trusted(modeStyle());
+  page.close("head").newline();
   page.open("body").open("main").newline();
   page.element("h1", "Peak history").newline();
   page.element("p", folderName + ". " + readingNote(reading), {{"class", "where"}}).newline();

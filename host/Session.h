@@ -18,7 +18,7 @@
 // A script line the host cannot run; `line` counts from 1.
 class ScriptError : public std::runtime_error {
  public:
-  ScriptError(int line, const std::string& message) : std::runtime_error(message), line(line) {}
+  ScriptError(int where, const std::string& message) : std::runtime_error(message), line(where) {}
   int line;
 };
 

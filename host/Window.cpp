@@ -24,7 +24,7 @@ void drawLogWindow(const HostRuntime& host, ImVec2 pos, ImVec2 size) {
 }
 
 void saveScreenshot(const std::filesystem::path& path, int width, int height) {
-  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   // OpenGL's rows run bottom up; a PNG's top down.

@@ -148,14 +148,14 @@ class Faults : public ::testing::Test {
 TEST_F(Faults, NoDataFolderCanBeMade) {
   // Each case spoils the host data path it is given.
   const std::pair<const char*, void (*)(const fs::path&)> cases[] = {
-      {"data path missing", [](const fs::path& data) { fs::remove(data); }},
+      {"data path missing", [](const fs::path& path) { fs::remove(path); }},
       {"data path not writable",
-       [](const fs::path& data) {
-         fs::permissions(data, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+       [](const fs::path& path) {
+         fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
        }},
       {"a file where the folder should be",
-       [](const fs::path& data) { writeBytes(expected::dataFolder(data), "not a folder"); }},
+       [](const fs::path& path) { writeBytes(expected::dataFolder(path), "not a folder"); }},
   };
   for (const auto& [what, arrange] : cases) {
     useDataPath(what);
