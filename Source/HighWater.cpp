@@ -3,10 +3,11 @@
 // SettingsPanel.cpp.
 //
 // Sections, in order:
-//   Files                  the history's head, read only as far as its first line
+//   Files                  the history's head, read until it holds its whole first line
 //   Texts and rules        every log line and the match rule, exactly as hosts and players see them
-//   The plug-in            start-up registration, the peak check, value files, history rows,
-//                          the start-up load-or-create pass, and the unread and pending peaks
+//   The plug-in            start-up registration and unload, the peak check with the unread
+//                          peaks, value files and pending saves, history rows and pending rows,
+//                          the start-up load-or-create pass
 //   Entry points           gInstance, getPlugin, deleteMe and the descriptor `exports`
 #define CORVANMOD_PLUGIN_BASE_IMPLEMENTATION
 #include "HighWater.h"

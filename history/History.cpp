@@ -1,9 +1,11 @@
 // The peak history read as people and spreadsheets leave it, and what it says beside the value
 // files. Sections, in order:
-//   Dates          a date, and the forms people write it in
-//   Reading rows   fields, encodings, the plug-in's own rows, dates settled by neighbours
-//   The folder     where HighWater's files are, value files beside the history, restore
-//   Terminal text  the files' text made safe to print, the summary table
+//   Dates          a date, and the forms people and spreadsheets write it in
+//   Reading rows   fields, encodings, the plug-in's own rows, dates settled by neighbours, the
+//                  line that names dates read month first
+//   The folder     where HighWater's files are, value files beside the history, the summary's
+//                  notes, restore
+//   Terminal text  the files' text made safe to print, the summary table (formatSummary)
 #include "History.h"
 
 #include <algorithm>

@@ -222,9 +222,12 @@ void Session::execute(const Command& command) {
                   << " is bounded and cannot hold nan; it keeps " << floatText(variable(command).value()) << '\n';
       }
       break;
-    case CommandKind::show:
-      out_ << command.name << '=' << floatText(variable(command).value()) << '\n';
+    case CommandKind::show: {
+      // Looked up before anything is printed, so that an unknown name prints no half line.
+      const float value = variable(command).value();
+      out_ << command.name << '=' << floatText(value) << '\n';
       break;
+    }
     case CommandKind::draw:
     case CommandKind::window:
     case CommandKind::type:

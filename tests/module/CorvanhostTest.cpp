@@ -121,6 +121,7 @@ TEST(Corvanhost, ACommandThatCannotRunUnloadsCleanly) {
     EXPECT_EQ(run.exitCode, 2) << script;
     EXPECT_NE(run.err.find("session.txt" + message + "\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("duelMMR="), std::string::npos) << "nothing after the bad line runs";
+    EXPECT_EQ(run.out.find("nothing="), std::string::npos) << "the bad line prints no half line";
   }
 }
 

@@ -18,8 +18,8 @@ struct HostWithDataPath {
 
 struct ModuleInHost : HostWithDataPath {
   std::filesystem::path folder() const { return expected::dataFolder(data.path()); }
-  std::filesystem::path file(const std::string& varName) const { return folder() / (varName + ".txt"); }
-  std::filesystem::path history() const { return folder() / "HighWater.csv"; }
+  std::filesystem::path file(const std::string& varName) const { return expected::valueFile(data.path(), varName); }
+  std::filesystem::path history() const { return expected::historyFile(data.path()); }
 
   // The game reports a ranked match in `playlist`, and the match ends.
   void report(int32_t playlist, float rating, SkillRank rank) {

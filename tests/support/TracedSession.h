@@ -1,4 +1,5 @@
-// corvanhost replaying a session script on a data path, under strace when the test asks for it.
+// A ranked match as script lines, and corvanhost replaying a session script on a data path, under
+// strace when the test asks for it.
 #pragma once
 
 #include <filesystem>
