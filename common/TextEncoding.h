@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "Utf8.h"
+
 enum class TextEncoding { utf8, utf16le, utf16be };
 
 // The encoding a file's first bytes announce: UTF-16 after its byte-order mark, else UTF-8.
@@ -22,28 +24,6 @@ inline TextEncoding encodingOf(std::string_view start) {
 inline std::size_t markSize(TextEncoding encoding) { return encoding == TextEncoding::utf8 ? 0 : 2; }
 
 inline std::size_t codeUnitSize(TextEncoding encoding) { return encoding == TextEncoding::utf8 ? 1 : 2; }
-
-// What stands in for text that cannot be read.
-inline constexpr uint32_t kReplacementCharacter = 0xFFFD;
-
-// Appends the UTF-8 bytes of `codePoint`.
-inline void appendUtf8(std::string& text, uint32_t codePoint) {
-  if (codePoint < 0x80) {
-    text += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    text += static_cast<char>(0xC0 | codePoint >> 6);
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    text += static_cast<char>(0xE0 | codePoint >> 12);
-    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | codePoint >> 18);
-    text += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-}
 
 // The UTF-16 code unit at `at` of `bytes`.
 inline uint32_t codeUnitAt(std::string_view bytes, std::size_t at, TextEncoding encoding) {

@@ -715,40 +715,6 @@ std::string bestDateText(const ModeSummary& mode) {
 // ---------------------------------------------------------------------------------------------
 // Terminal text
 
-namespace {
-
-// The length of a UTF-8 sequence that starts with `lead`, 0 when no sequence starts so.
-std::size_t sequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// The code point of the well-formed sequence at the start of `text`, or none.
-std::optional<uint32_t> codePointAt(std::string_view text, std::size_t length) {
-  if (length == 0 || text.size() < length) return std::nullopt;
-  const auto lead = static_cast<unsigned char>(text[0]);
-  uint32_t point = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    point = point << 6 | (next & 0x3F);
-  }
-  static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (point < least[length] || point > 0x10FFFF || (point >= 0xD800 && point < 0xE000)) return std::nullopt;
-  return point;
-}
-
-// How many characters a terminal shows for `text`, which is valid UTF-8.
-std::size_t characters(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-}  // namespace
-
 std::string terminalText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
