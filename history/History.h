@@ -11,37 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "Dates.h"
 #include "Formats.h"
 #include "ModeTable.h"
 #include "TextEncoding.h"
 
-struct Date {
-  int year = 0;
-  int month = 0;  // 1 to 12
-  int day = 0;    // 1 to 31
-
-  // Days since 1 January 1970; what the chart's date axis measures.
-  int64_t daysSinceEpoch() const;
-  // "yyyy-mm-dd", which nobody reads with day and month swapped.
-  std::string text() const;
-  // The date `days` days after 1 January 1970.
-  static Date fromDaysSinceEpoch(int64_t days);
-  auto operator<=>(const Date&) const = default;
-};
-
-// A date as people write it: "dd/mm/yyyy" (the plug-in's), "d/m/yyyy", "d.m.yyyy", "yyyy-mm-dd",
-// or month first. Which order a "d/m/yyyy" date is in is certain only where one of its first two
-// numbers exceeds 12 or makes no calendar day the other way round.
-struct DateReading {
-  enum class Kind { none, certain, ambiguous };
-  // plugIn: day first, as the plug-in's own rows are; what a spreadsheet's rows show outweighs it.
-  enum class Order { unknown, dayFirst, monthFirst, plugIn };
-  Kind kind = Kind::none;
-  Order order = Order::unknown;  // certain: which order it showed, if it had one at all
-  Date dayFirst;                 // certain: the date; ambiguous: read day first
-  Date monthFirst;               // ambiguous: read month first
-};
-DateReading readDate(std::string_view text);
+// A rating outside the variables' bounds is kept, but flagged as suspicious.
+inline bool suspicious(int32_t rating) { return rating < kLowestPeak || rating > kHighestPeak; }
+inline std::string boundsText() { return std::to_string(kLowestPeak) + " to " + std::to_string(kHighestPeak); }
 
 // A row of the history, as its reader hands it on: the texts point into the line being read.
 struct HistoryRow {

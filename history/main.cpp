@@ -1,7 +1,7 @@
 // highwater-history: the peak history at a glance. A summary table, an HTML chart, and the
 // restore of value files from the history, which holds a second copy of every peak. What it reads
-// and how it weighs it is the history library's (History.cpp, Report.cpp); here is what a person
-// sees and types. Sections, in order:
+// and how it weighs it is the history library's (Dates.cpp, HistoryReader.cpp, Summary.cpp,
+// Report.cpp); here is what a person sees and types. Sections, in order:
 //   Reading the folder           the history first, then the value files, with what was not used
 //   The console and the browser  a console window of its own kept open; the report opened
 //   Commands                     summary, report, restore, and both of the first without a command

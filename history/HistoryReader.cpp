@@ -1,160 +1,15 @@
-// The peak history read as people and spreadsheets leave it, and what it says beside the value
-// files. Sections, in order:
-//   Dates          a date, and the forms people and spreadsheets write it in
-//   Reading rows   fields, encodings, the plug-in's own rows, dates settled by neighbours, the
-//                  line that names dates read month first
-//   The folder     where HighWater's files are, value files beside the history, the summary's
-//                  notes, restore
-//   Terminal text  the files' text made safe to print, the summary table (formatSummary)
-#include "History.h"
-
+// The peak history read as people and spreadsheets leave it, row by row. Sections:
+//   [reader.fields]    separators, quoting, blanks, the plug-in's own rows on a path of their own
+//   [reader.encoding]  UTF-8 and UTF-16, lines put together from pieces
+//   [reader.dates]     dates settled by neighbours, the line that names dates read month first
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
 
+#include "History.h"
 #include "Utf8.h"
 
-// ---------------------------------------------------------------------------------------------
-// Dates
-
-namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysInMonth(int year, int month) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
-}
-
-}  // namespace
-
-int64_t Date::daysSinceEpoch() const {
-  // Days from a civil date on the proleptic Gregorian calendar, counting March as the first month.
-  const int64_t y = year - (month <= 2 ? 1 : 0);
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yearOfEra = y - era * 400;
-  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
-Date Date::fromDaysSinceEpoch(int64_t days) {
-  // The inverse of daysSinceEpoch, again with March as the first month of the year.
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t dayOfEra = days - era * 146097;
-  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const int64_t marchMonth = (5 * dayOfYear + 2) / 153;
-  const int month = static_cast<int>(marchMonth < 10 ? marchMonth + 3 : marchMonth - 9);
-  return Date{static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0)), month,
-              static_cast<int>(dayOfYear - (153 * marchMonth + 2) / 5 + 1)};
-}
-
-std::string Date::text() const {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
-  return buffer;
-}
-
-namespace {
-
-bool isCalendarDay(int year, int month, int day) {
-  return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
-}
-
-// The number `text` holds when it is `least` to `most` digits and nothing else.
-std::optional<int> digitsNumber(std::string_view text, std::size_t least, std::size_t most) {
-  if (text.size() < least || text.size() > most) return std::nullopt;
-  int value = 0;
-  for (const char c : text) {
-    if (!isDigit(c)) return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-// The date of "one/two/year", day first or month first as far as the numbers tell.
-DateReading readDayMonth(int one, int two, int year) {
-  DateReading reading;
-  const bool dayFirst = isCalendarDay(year, two, one);
-  const bool monthFirst = isCalendarDay(year, one, two);
-  if (dayFirst && monthFirst && one != two) {
-    reading.kind = DateReading::Kind::ambiguous;
-    reading.dayFirst = Date{year, two, one};
-    reading.monthFirst = Date{year, one, two};
-  } else if (dayFirst || monthFirst) {
-    reading.kind = DateReading::Kind::certain;
-    reading.dayFirst = dayFirst ? Date{year, two, one} : Date{year, one, two};
-    if (!(dayFirst && monthFirst)) {
-      reading.order = dayFirst ? DateReading::Order::dayFirst : DateReading::Order::monthFirst;
-    }
-  }
-  return reading;
-}
-
-}  // namespace
-
-namespace {
-
-// `text` without a time of day after its date, as spreadsheets add one ("15/12/2026 00:00",
-// "2026-12-15 00:00:00", "2026-12-15T00:00"): hours, minutes, maybe seconds, maybe AM or PM.
-std::string_view withoutTime(std::string_view text) {
-  const std::size_t gap = text.find_first_of(" T");
-  if (gap == std::string_view::npos) return text;
-  std::string_view time = text.substr(gap + 1);
-  while (!time.empty() && time.front() == ' ') time.remove_prefix(1);
-  if (time.ends_with("AM") || time.ends_with("PM") || time.ends_with("am") || time.ends_with("pm")) {
-    time.remove_suffix(2);
-    while (!time.empty() && time.back() == ' ') time.remove_suffix(1);
-  }
-  const std::size_t colon = time.find(':');
-  if (colon == std::string_view::npos || !digitsNumber(time.substr(0, colon), 1, 2)) return text;
-  const std::string_view rest = time.substr(colon + 1);
-  const bool minutes = digitsNumber(rest, 2, 2).has_value();
-  const bool seconds =
-      rest.size() == 5 && rest[2] == ':' && digitsNumber(rest.substr(0, 2), 2, 2) && digitsNumber(rest.substr(3), 2, 2);
-  return minutes || seconds ? text.substr(0, gap) : text;
-}
-
-}  // namespace
-
-DateReading readDate(std::string_view text) {
-  DateReading reading;
-  text = withoutTime(text);
-  const std::size_t first = text.find_first_of("-/.");
-  if (first == std::string_view::npos) return reading;
-  const std::size_t second = text.find(text[first], first + 1);
-  if (second == std::string_view::npos) return reading;
-  const std::string_view head = text.substr(0, first);
-  const std::string_view middle = text.substr(first + 1, second - first - 1);
-  const std::string_view tail = text.substr(second + 1);
-  if (head.size() == 4) {
-    // Year first (2026-12-15, 2026/12/15): never month last.
-    const auto year = digitsNumber(head, 4, 4);
-    const auto month = digitsNumber(middle, 1, 2);
-    const auto day = digitsNumber(tail, 1, 2);
-    if (year && month && day && isCalendarDay(*year, *month, *day)) {
-      reading.kind = DateReading::Kind::certain;
-      reading.dayFirst = Date{*year, *month, *day};
-    }
-    return reading;
-  }
-  if (text[first] == '-') return reading;
-  const auto one = digitsNumber(head, 1, 2);
-  const auto two = digitsNumber(middle, 1, 2);
-  // A two-digit year, as spreadsheets show dates by default, is in this century.
-  auto year = digitsNumber(tail, 4, 4);
-  if (!year && (year = digitsNumber(tail, 2, 2))) *year += 2000;
-  if (!one || !two || !year) return reading;
-  return readDayMonth(*one, *two, *year);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Reading rows
+// [reader.fields] ----------------------------------------------------------------------------
 
 namespace {
 
@@ -170,11 +25,6 @@ const std::array<std::string_view, kModeCount>& historyNames() {
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// A rating outside the variables' bounds is kept, but flagged as suspicious.
-bool suspicious(int32_t rating) { return rating < kLowestPeak || rating > kHighestPeak; }
-
-std::string boundsText() { return std::to_string(kLowestPeak) + " to " + std::to_string(kHighestPeak); }
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
@@ -276,6 +126,8 @@ std::string quoted(std::string_view text) {
 }
 
 }  // namespace
+
+// [reader.encoding] --------------------------------------------------------------------------
 
 void HistoryReader::feed(std::string_view piece) {
   if (!encoding_) {
@@ -490,6 +342,8 @@ void HistoryReader::hand(const HistoryRow& row, const DateReading& date, std::st
   onRow_(handed);
 }
 
+// [reader.dates] -----------------------------------------------------------------------------
+
 namespace {
 
 bool shownBySpreadsheet(DateReading::Order order) {
@@ -569,198 +423,4 @@ History readHistory(std::string_view text, const Warn& warn) {
   reader.feed(text);
   reader.finish();
   return history;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The folder
-
-namespace {
-
-bool holdsHighWaterFiles(const std::filesystem::path& folder) {
-  std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(folder / kHistoryFileName, error))) return true;
-  for (const TrackedMode& mode : modesInRowOrder()) {
-    if (std::filesystem::exists(std::filesystem::symlink_status(folder / valueFileName(mode.varName), error))) {
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
-FolderLookup findHighWaterFolder(const std::filesystem::path& given) {
-  const std::string shown = terminalText(pathText(given));
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(given, error);
-  if (std::filesystem::is_regular_file(status)) {
-    return {{},
-            shown + " is a file, not a folder; give the folder that holds HighWater's files" +
-                " (the host data path or its HighWater folder)"};
-  }
-  if (!std::filesystem::is_directory(status)) {
-    return {{}, "no folder " + shown + (error ? ": " + error.message() : std::string())};
-  }
-  if (holdsHighWaterFiles(given)) return {given, ""};
-  if (holdsHighWaterFiles(dataFolderOf(given))) return {dataFolderOf(given), ""};
-  return {{},
-          shown + " holds none of HighWater's files (HighWater.csv, duelMMR.txt and the others)" +
-              ", nor does a HighWater folder in it"};
-}
-
-bool ModeSummary::lost() const {
-  if (!best || best->rating < kLowestPeak || stored == filestore::ReadOutcome::unreadable) return false;
-  return stored == filestore::ReadOutcome::missing || storedValue < best->rating;
-}
-
-std::vector<ModeSummary> trackedModes() {
-  std::vector<ModeSummary> modes;
-  for (const TrackedMode& mode : modesInRowOrder()) {
-    ModeSummary summary;
-    summary.mode = &mode;
-    modes.push_back(summary);
-  }
-  return modes;
-}
-
-void readValueFiles(const std::filesystem::path& folder, std::vector<ModeSummary>& modes) {
-  for (ModeSummary& mode : modes) {
-    mode.stored = readModeFile(folder / valueFileName(mode.mode->varName), mode.storedValue);
-  }
-}
-
-void addToSummary(std::vector<ModeSummary>& modes, const HistoryRow& row) {
-  ModeSummary& summary = modes[rowIndex(*row.mode)];
-  ++summary.peaks;
-  if (!summary.best || row.rating > summary.best->rating) {
-    summary.best = Peak{row.rating, std::string(row.rank), row.date, row.line};
-  }
-}
-
-std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<HistoryRow>& rows) {
-  std::vector<ModeSummary> modes = trackedModes();
-  for (const HistoryRow& row : rows) addToSummary(modes, row);
-  readValueFiles(folder, modes);
-  return modes;
-}
-
-std::string summaryNote(const ModeSummary& mode) {
-  if (mode.stored == filestore::ReadOutcome::unreadable) return "value file cannot be read";
-  if (!mode.best) return mode.stored == filestore::ReadOutcome::missing ? "no value file, no peaks" : "";
-  const std::string best = std::to_string(mode.best->rating);
-  std::string note;
-  if (mode.stored == filestore::ReadOutcome::missing) {
-    note = mode.lost() ? "value file missing: restore brings back " + best : "value file missing";
-  } else if (mode.storedValue < mode.best->rating) {
-    note = mode.lost() ? "lost peak: restore brings back " + best : "below the history";
-  } else if (mode.storedValue > mode.best->rating) {
-    note = "above the history: edited by hand";
-  }
-  auto add = [&](const std::string& more) { note += (note.empty() ? "" : "; ") + more; };
-  if (suspicious(mode.best->rating)) add("best outside " + boundsText() + ": suspicious");
-  if (mode.stored == filestore::ReadOutcome::read && suspicious(mode.storedValue)) {
-    add("stored value outside " + boundsText() + ": suspicious");
-  }
-  return note;
-}
-
-std::string readingNote(const HistoryReading& reading) {
-  switch (reading.outcome) {
-    case filestore::ReadOutcome::missing:
-      return "No HighWater.csv: there is no history to weigh the value files against.";
-    case filestore::ReadOutcome::unreadable:
-      return "HighWater.csv cannot be read: there is no history to weigh the value files against.";
-    case filestore::ReadOutcome::read:
-      break;
-  }
-  const std::string rows = std::to_string(reading.rowsUsed) + (reading.rowsUsed == 1 ? " row" : " rows");
-  if (reading.linesSkipped == 0) {
-    return reading.rowsUsed == 0 ? "HighWater.csv holds no rows yet." : "HighWater.csv: " + rows + " used.";
-  }
-  return "HighWater.csv: " + rows + " used; " + std::to_string(reading.linesSkipped) +
-         (reading.linesSkipped == 1 ? " line" : " lines") +
-         " could not be used, so the peaks in them could not be weighed.";
-}
-
-RestoreOutcome restoreValueFile(const std::filesystem::path& path, int32_t best) {
-  int32_t now = 0;
-  const filestore::ReadOutcome current = readModeFile(path, now);
-  if (current == filestore::ReadOutcome::unreadable) return RestoreOutcome::unreadable;
-  if (best < kLowestPeak || (current == filestore::ReadOutcome::read && now >= best)) {
-    return RestoreOutcome::raisedMeanwhile;
-  }
-  filestore::Replacement file(path, current == filestore::ReadOutcome::missing
-                                        ? filestore::Replacement::Placement::createOnly
-                                        : filestore::Replacement::Placement::replace);
-  return file.isOpen() && file.commit(std::to_string(best)) ? RestoreOutcome::restored : RestoreOutcome::notWritten;
-}
-
-std::string storedText(const ModeSummary& mode) {
-  switch (mode.stored) {
-    case filestore::ReadOutcome::read:
-      return std::to_string(mode.storedValue);
-    case filestore::ReadOutcome::missing:
-      return "missing";
-    case filestore::ReadOutcome::unreadable:
-      break;
-  }
-  return "unreadable";
-}
-
-std::string bestDateText(const ModeSummary& mode) {
-  if (!mode.best) return "";
-  return mode.best->date ? mode.best->date->text() : "no date";
-}
-
-// ---------------------------------------------------------------------------------------------
-// Terminal text
-
-std::string terminalText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    const std::size_t length = sequenceLength(static_cast<unsigned char>(text[0]));
-    const std::optional<uint32_t> point = codePointAt(text, length);
-    if (!point) {
-      appendUtf8(out, kReplacementCharacter);
-      text.remove_prefix(1);
-      continue;
-    }
-    if (*point < 0x20 || (*point >= 0x7F && *point < 0xA0)) {
-      char escape[16];
-      std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(*point));
-      out += escape;
-    } else {
-      out.append(text.substr(0, length));
-    }
-    text.remove_prefix(length);
-  }
-  return out;
-}
-
-std::string formatSummary(const std::vector<ModeSummary>& modes) {
-  std::vector<std::vector<std::string>> table = {
-      {"Mode", "Stored", "Best in history", "Date", "Rank", "Peaks", "Note"}};
-  for (const ModeSummary& mode : modes) {
-    table.push_back({mode.mode->historyName, storedText(mode), mode.best ? std::to_string(mode.best->rating) : "-",
-                     bestDateText(mode), mode.best ? terminalText(mode.best->rank) : "", std::to_string(mode.peaks),
-                     summaryNote(mode)});
-  }
-  std::vector<std::size_t> widths(table[0].size(), 0);
-  for (const auto& row : table) {
-    for (std::size_t column = 0; column < row.size(); ++column) {
-      widths[column] = std::max(widths[column], characters(row[column]));
-    }
-  }
-  std::string text;
-  for (const auto& row : table) {
-    std::string line;
-    for (std::size_t column = 0; column < row.size(); ++column) {
-      line += row[column];
-      if (column + 1 < row.size()) line += std::string(widths[column] - characters(row[column]) + 2, ' ');
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    text += line + '\n';
-  }
-  return text;
 }
