@@ -118,29 +118,19 @@ __HW_CLASSIFY(float)
 __HW_CLASSIFY(double)
 __HW_CLASSIFY(long double)
 #undef __HW_CLASSIFY
-template <class T1, class T2>
-inline bool isgreater(T1 x, T2 y) noexcept {
-  return __builtin_isgreater(x, y);
-}
-template <class T1, class T2>
-inline bool isgreaterequal(T1 x, T2 y) noexcept {
-  return __builtin_isgreaterequal(x, y);
-}
-template <class T1, class T2>
-inline bool isless(T1 x, T2 y) noexcept {
-  return __builtin_isless(x, y);
-}
-template <class T1, class T2>
-inline bool islessequal(T1 x, T2 y) noexcept {
-  return __builtin_islessequal(x, y);
-}
-template <class T1, class T2>
-inline bool islessgreater(T1 x, T2 y) noexcept {
-  return __builtin_islessgreater(x, y);
-}
-template <class T1, class T2>
-inline bool isunordered(T1 x, T2 y) noexcept {
-  return __builtin_isunordered(x, y);
-}
+#define __HW_COMPARE(name)                \
+  template <class T1, class T2>           \
+  inline bool name(T1 x, T2 y) noexcept { \
+    return __builtin_##name(x, y);        \
+  }
+// clang-format off
+__HW_COMPARE(isgreater)
+__HW_COMPARE(isgreaterequal)
+__HW_COMPARE(isless)
+__HW_COMPARE(islessequal)
+__HW_COMPARE(islessgreater)
+__HW_COMPARE(isunordered)
+// clang-format on
+#undef __HW_COMPARE
 }
 #endif

@@ -33,46 +33,7 @@ const char* const kFileCalls =
 // each must end exactly as it would have uninterrupted.
 const std::set<std::string> kRetriedAfterASignal = {"openat", "read", "pread64", "write", "fsync", "ftruncate"};
 
-// A data folder as a session finds it, the session itself, and what it may leave behind.
-struct Scenario {
-  const char* name;
-  std::map<std::string, std::string> valueFiles;  // by variable name; a mode not listed has no file
-  std::string history;                            // empty: no history file
-  bool folder = true;
-
-  // For each mode with a stored peak, a lower rating, which must never count; then a duel peak.
-  std::string script() const {
-    std::string text = "load\nonline on\n";
-    for (const Mode& mode : kModes) {
-      auto stored = valueFiles.find(mode.varName);
-      if (stored != valueFiles.end()) text += matchScript(mode.playlist, std::stoi(stored->second) - 50);
-    }
-    return text + matchScript(10, 1500) + "unload\n";
-  }
-};
-
-const Scenario kScenarios[] = {
-    {"files present",
-     {{"duelMMR", "1202"},
-      {"doublesMMR", "1300"},
-      {"standardMMR", "1400"},
-      {"rumbleMMR", "1000"},
-      {"dropshotMMR", "900"},
-      {"snowdayMMR", "800"},
-      {"hoopsMMR", "700"}},
-     kHeader + "\r\nDuel,1202,Champion I Div 1,01/12/2026\r\n"},
-    {"first run", {}, "", false},
-    {"files missing", {{"duelMMR", "1202"}, {"standardMMR", "1400"}, {"rumbleMMR", "1000"}, {"snowdayMMR", "800"}}, ""},
-};
-
 bool isWholeNumber(const std::string& text) { return std::regex_match(text, std::regex("-?[0-9]+")); }
-
-bool isRow(const std::string& line) {
-  static const std::regex row(
-      "(Duel|Doubles|Standard|Rumble|Dropshot|SnowDay|Hoops),[0-9]+,[^,]* Div [0-9]+,"
-      "[0-9]{2}/[0-9]{2}/[0-9]{4}");
-  return std::regex_match(line, row);
-}
 
 // The history's lines, each checked whole: CR LF at every end, the header only first, rows after.
 std::vector<std::string> historyRows(const fs::path& path, const std::string& context) {

@@ -1,11 +1,14 @@
-// A ranked match as script lines, and corvanhost replaying a session script on a data path, under
-// strace when the test asks for it.
+// A ranked match as script lines, the sessions the fault sweeps replay, and corvanhost replaying a
+// session script on a data path, under strace when the test asks for it.
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "Expected.h"
 #include "Process.h"
 #include "TestFiles.h"
 
@@ -14,6 +17,46 @@ inline std::string matchScript(int playlist, int rating) {
   const std::string p = std::to_string(playlist);
   return "playlist " + p + "\nrank " + p + " 16 0 20\nrating " + p + " " + std::to_string(rating) +
          "\nevent matchend\n";
+}
+
+// A data folder as a session finds it, the session itself, and what it may leave behind.
+struct Scenario {
+  const char* name;
+  std::map<std::string, std::string> valueFiles;  // by variable name; a mode not listed has no file
+  std::string history;                            // empty: no history file
+  bool folder = true;
+
+  // For each mode with a stored peak, a lower rating, which must never count; then a duel peak.
+  std::string script() const {
+    std::string text = "load\nonline on\n";
+    for (const expected::Mode& mode : expected::kModes) {
+      auto stored = valueFiles.find(mode.varName);
+      if (stored != valueFiles.end()) text += matchScript(mode.playlist, std::stoi(stored->second) - 50);
+    }
+    return text + matchScript(10, 1500) + "unload\n";
+  }
+};
+
+inline const Scenario kScenarios[] = {
+    {"files present",
+     {{"duelMMR", "1202"},
+      {"doublesMMR", "1300"},
+      {"standardMMR", "1400"},
+      {"rumbleMMR", "1000"},
+      {"dropshotMMR", "900"},
+      {"snowdayMMR", "800"},
+      {"hoopsMMR", "700"}},
+     expected::kHistoryHeader + "\r\nDuel,1202,Champion I Div 1,01/12/2026\r\n"},
+    {"first run", {}, "", false},
+    {"files missing", {{"duelMMR", "1202"}, {"standardMMR", "1400"}, {"rumbleMMR", "1000"}, {"snowdayMMR", "800"}}, ""},
+};
+
+// Whether `line` is a whole history row as the plug-in writes it.
+inline bool isRow(const std::string& line) {
+  static const std::regex row(
+      "(Duel|Doubles|Standard|Rumble|Dropshot|SnowDay|Hoops),[0-9]+,[^,]* Div [0-9]+,"
+      "[0-9]{2}/[0-9]{2}/[0-9]{4}");
+  return std::regex_match(line, row);
 }
 
 // `strace` holds strace's own options (what to trace, inject, where its output goes); without

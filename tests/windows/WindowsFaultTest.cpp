@@ -26,37 +26,6 @@ using expected::Mode;
 
 namespace {
 
-struct Scenario {
-  const char* name;
-  std::map<std::string, std::string> valueFiles;  // by variable name; a mode not listed has no file
-  std::string history;                            // empty: no history file
-  bool folder = true;
-
-  // For each mode with a stored peak a lower rating, which must never count; then a duel peak.
-  std::string script() const {
-    std::string text = "load\nonline on\n";
-    for (const Mode& mode : kModes) {
-      auto stored = valueFiles.find(mode.varName);
-      if (stored != valueFiles.end()) text += matchScript(mode.playlist, std::stoi(stored->second) - 50);
-    }
-    return text + matchScript(10, 1500) + "unload\n";
-  }
-};
-
-const Scenario kScenarios[] = {
-    {"files present",
-     {{"duelMMR", "1202"},
-      {"doublesMMR", "1300"},
-      {"standardMMR", "1400"},
-      {"rumbleMMR", "1000"},
-      {"dropshotMMR", "900"},
-      {"snowdayMMR", "800"},
-      {"hoopsMMR", "700"}},
-     "GameMode,PeakMMR,Rank,DateAchieved\r\nDuel,1202,Champion I Div 1,01/12/2026\r\n"},
-    {"first run", {}, "", false},
-    {"files missing", {{"duelMMR", "1202"}, {"standardMMR", "1400"}, {"rumbleMMR", "1000"}}, ""},
-};
-
 const std::pair<DWORD, const char*> kErrors[] = {
     {ERROR_DISK_FULL, "ERROR_DISK_FULL"},
     {ERROR_ACCESS_DENIED, "ERROR_ACCESS_DENIED"},
@@ -65,12 +34,6 @@ const std::pair<DWORD, const char*> kErrors[] = {
     {ERROR_IO_DEVICE, "ERROR_IO_DEVICE"},
     {ERROR_HANDLE_DISK_FULL, "ERROR_HANDLE_DISK_FULL"},
 };
-
-bool isRow(const std::string& line) {
-  static const std::regex row(
-      "(Duel|Doubles|Standard|Rumble|Dropshot|SnowDay|Hoops),[0-9]+,[^,]* Div [0-9]+,[0-9]{2}/[0-9]{2}/[0-9]{4}");
-  return std::regex_match(line, row);
-}
 
 // At start-up a file that could not be made is told by its missing "Created file: " line: whether
 // `log` is `full` with only such lines left out.
