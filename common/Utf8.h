@@ -56,7 +56,7 @@ inline std::size_t sequenceLength(unsigned char lead) {
 inline std::optional<uint32_t> codePointAt(std::string_view text, std::size_t length) {
   if (length == 0 || text.size() < length) return std::nullopt;
   const auto lead = static_cast<unsigned char>(text[0]);
-  uint32_t point = length == 1 ? lead : lead & (0x7F >> length);
+  uint32_t point = length == 1 ? lead : (lead & (0x7Fu >> length));
   for (std::size_t i = 1; i < length; ++i) {
     const auto next = static_cast<unsigned char>(text[i]);
     if ((next & 0xC0) != 0x80) return std::nullopt;
