@@ -3,7 +3,6 @@
 // as the history the plug-in wrote, then appended to by the plug-in, and read alike again.
 #include <gtest/gtest.h>
 
-#include <ctime>
 
 #include "Expected.h"
 #include "History.h"
@@ -30,18 +29,6 @@ Reading readFile(const fs::path& path) {
       },
       [&](int line, const std::string& why) { reading.notes.push_back(std::to_string(line) + ": " + why); });
   return reading;
-}
-
-std::string todayText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#if defined(_WIN32)
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char text[16];
-  return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d", &local));
 }
 
 struct Saved {
@@ -90,7 +77,7 @@ TEST(SpreadsheetSaves, ReadAsTheHistoryThePlugInWroteAndTakeItsNextRow) {
     EXPECT_EQ(run.out.find("Failed"), std::string::npos) << run.out;
     const Reading appended = readFile(expected::historyFile(scratch.path()));
     std::vector<std::string> rows = original.rows;
-    rows.push_back("Duel 2000 Champion I Div 1 " + todayText());
+    rows.push_back("Duel 2000 Champion I Div 1 " + localDate("%Y-%m-%d"));
     EXPECT_EQ(appended.rows, rows) << saved.file;
     EXPECT_EQ(appended.notes, saved.notes) << saved.file;
 

@@ -8,7 +8,6 @@
 #endif
 
 #include <cstdlib>
-#include <ctime>
 
 #include "Expected.h"
 #include "Process.h"
@@ -352,19 +351,6 @@ TEST(Corvanhost, RestoreWaitsUntilTheGameIsClosed) {
 }
 #endif
 
-// Today's date as the history rows write it.
-std::string todayInRows() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#if defined(_WIN32)
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char text[16];
-  return std::string(text, std::strftime(text, sizeof text, "%d/%m/%Y", &local));
-}
-
 std::string withDateMasked(std::string text, const std::string& date) {
   for (std::size_t at; (at = text.find(date)) != std::string::npos;) text.replace(at, date.size(), "DD/MM/YYYY");
   return text;
@@ -374,10 +360,10 @@ std::string withDateMasked(std::string text, const std::string& date) {
 // the fixture was made, byte for byte but for the date of the rows.
 TEST(Corvanhost, TheExampleSeasonGivesTheSameOutputAndFilesInEveryBuild) {
   TempDir scratch;
-  const std::string before = todayInRows();
+  const std::string before = localDate("%d/%m/%Y");
   ProcessResult run =
       corvanhost(scratch, data(scratch.path()) + Arguments{pathText(fs::path(EXAMPLES_DIR) / "season.session")});
-  const std::string after = todayInRows();
+  const std::string after = localDate("%d/%m/%Y");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const fs::path fixture = fs::path(SEASON_FIXTURE);
   EXPECT_EQ(run.out, readBytes(fixture / "stdout.txt"));

@@ -90,14 +90,7 @@ class Durability : public ::testing::Test {
   fs::path folder() const { return expected::dataFolder(data); }
   fs::path valueFile(const std::string& name) const { return folder() / (name + ".txt"); }
 
-  void arrange(const Scenario& scenario) {
-    fs::remove_all(data);
-    fs::create_directories(data);
-    if (!scenario.folder) return;
-    fs::create_directory(folder());
-    for (const auto& [name, text] : scenario.valueFiles) writeBytes(valueFile(name), text);
-    if (!scenario.history.empty()) writeBytes(folder() / "HighWater.csv", scenario.history);
-  }
+  void arrange(const Scenario& scenario) { scenario.arrange(data); }
 
   ProcessResult corvanhost(const std::string& script, const std::vector<std::string>& strace = {}) {
     return runSession(data, script, scratch.path(), strace);

@@ -1,6 +1,7 @@
 // Small file helpers shared by the test suites.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,6 +61,19 @@ inline std::vector<std::string> crLfLines(const std::string& text) {
 }
 
 // The temporary files ("<name>.<process>.tmp") in `folder`.
+// Today's local date in strftime's `format`.
+inline std::string localDate(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char text[32];
+  return std::string(text, std::strftime(text, sizeof text, format, &local));
+}
+
 inline std::vector<std::filesystem::path> temporaryFiles(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> found;
   std::error_code error;

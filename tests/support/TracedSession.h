@@ -35,6 +35,16 @@ struct Scenario {
     }
     return text + matchScript(10, 1500) + "unload\n";
   }
+
+  // Makes the host data path `data` afresh, as the session finds it.
+  void arrange(const std::filesystem::path& data) const {
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    if (!folder) return;
+    std::filesystem::create_directory(expected::dataFolder(data));
+    for (const auto& [varName, text] : valueFiles) writeBytes(expected::valueFile(data, varName), text);
+    if (!history.empty()) writeBytes(expected::historyFile(data), history);
+  }
 };
 
 inline const Scenario kScenarios[] = {

@@ -54,14 +54,7 @@ class WindowsFaults : public ::testing::Test {
   fs::path folder() const { return expected::dataFolder(data); }
   fs::path valueFile(const std::string& name) const { return folder() / (name + ".txt"); }
 
-  void arrange(const Scenario& scenario) {
-    fs::remove_all(data);
-    fs::create_directories(data);
-    if (!scenario.folder) return;
-    fs::create_directory(folder());
-    for (const auto& [name, text] : scenario.valueFiles) writeBytes(valueFile(name), text);
-    if (!scenario.history.empty()) writeBytes(folder() / "HighWater.csv", scenario.history);
-  }
+  void arrange(const Scenario& scenario) { scenario.arrange(data); }
 
   // Replays `script` in this process with the module's calls counted, and the call `plan` names
   // failed; the log it wrote.
