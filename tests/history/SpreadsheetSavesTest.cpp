@@ -3,7 +3,6 @@
 // as the history the plug-in wrote, then appended to by the plug-in, and read alike again.
 #include <gtest/gtest.h>
 
-
 #include "Expected.h"
 #include "History.h"
 #include "Process.h"
