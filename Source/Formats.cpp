@@ -144,17 +144,18 @@ std::string formatHistoryDate(std::time_t when) {
   return std::string(buffer, length);
 }
 
-std::string formatHistoryRow(std::string_view mode, float rating, SkillRank rank, std::string_view date) {
+std::string formatHistoryRow(std::string_view mode, float rating, int32_t tier, int32_t division,
+                             std::string_view date) {
   std::string row;
   row.reserve(64);
   row.append(mode);
   row += ',';
   row += std::to_string(wholeRating(rating));
   row += ',';
-  row += rankTitle(rank.tier);
+  row += rankTitle(tier);
   row += " Div ";
   // Widened so that the largest division still counts up instead of overflowing.
-  row += std::to_string(int64_t{rank.division} + 1);
+  row += std::to_string(int64_t{division} + 1);
   row += ',';
   row.append(date);
   return row;

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "FileStore.h"
-#include "corvanmod/wrappers.h"
 
 inline constexpr std::string_view kHistoryHeader = "GameMode,PeakMMR,Rank,DateAchieved";
 
@@ -54,7 +53,8 @@ std::string logText(std::string_view text);
 // "dd/mm/yyyy" in local time; empty when the time has no local calendar date.
 std::string formatHistoryDate(std::time_t when);
 // One history row without its line end.
-std::string formatHistoryRow(std::string_view mode, float rating, SkillRank rank, std::string_view date);
+std::string formatHistoryRow(std::string_view mode, float rating, int32_t tier, int32_t division,
+                             std::string_view date);
 
 // The names of HighWater's files in its folder: the history, and a value file per mode, named
 // after the mode's variable.

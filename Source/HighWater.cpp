@@ -13,6 +13,7 @@
 #include "HighWater.h"
 
 #include "FileStore.h"
+#include "ModeVariables.h"
 #include "Utf8.h"
 #include "Version.h"
 
@@ -170,7 +171,8 @@ void HighWater::appendHistoryRow(std::string mode, float rating, SkillRank rank)
 }
 
 void HighWater::appendHistoryRow(const TrackedMode& mode, float rating, SkillRank rank) {
-  pendingRows_.push_back(formatHistoryRow(mode.historyName, rating, rank, formatHistoryDate(now())) + "\r\n");
+  pendingRows_.push_back(
+      formatHistoryRow(mode.historyName, rating, rank.tier, rank.division, formatHistoryDate(now())) + "\r\n");
   if (pendingRows_.size() > kMaxPendingRows) {
     std::string dropped = kRowDropped;
     dropped.append(pendingRows_.front(), 0, pendingRows_.front().size() - 2);

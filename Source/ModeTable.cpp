@@ -50,13 +50,6 @@ const TrackedMode* findModeByHistoryName(std::string_view historyName) {
   return nullptr;
 }
 
-void registerModeVariables(CVarManagerWrapper& console) {
-  for (const TrackedMode* mode : modesInRegistrationOrder()) {
-    console.registerCvar(mode->varName, "0", mode->varDescription, true, true, static_cast<float>(kLowestPeak), true,
-                         static_cast<float>(kHighestPeak), true);
-  }
-}
-
 std::size_t rowIndex(const TrackedMode& mode) { return static_cast<std::size_t>(&mode - kModes.data()); }
 
 const TrackedMode* findModeByPlaylist(int32_t playlistId) {

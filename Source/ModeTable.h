@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "corvanmod/wrappers.h"
-
 // One ranked mode HighWater tracks, with every text that names it.
 struct TrackedMode {
   int32_t playlistId;
@@ -41,7 +39,3 @@ std::size_t rowIndex(const TrackedMode& mode);
 // The bounds of every mode variable: the host keeps a value set outside them inside them.
 inline constexpr int32_t kLowestPeak = 0;
 inline constexpr int32_t kHighestPeak = 10000;
-
-// Registers the seven mode variables with the host in registration order: each with the default
-// text "0", its mode's description, and the bounds above.
-void registerModeVariables(CVarManagerWrapper& console);

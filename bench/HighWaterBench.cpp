@@ -23,6 +23,7 @@
 
 #include "History.h"
 #include "HostRuntime.h"
+#include "ModeVariables.h"
 #include "ModuleLoader.h"
 #include "PanelDriver.h"
 

@@ -8,6 +8,7 @@
 #include "Expected.h"
 #include "HighWater.h"
 #include "HostRuntime.h"
+#include "ModeVariables.h"
 #include "TestFiles.h"
 
 class PluginHarness {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Formats.h"
+#include "corvanmod/wrappers.h"
 
 namespace {
 
@@ -85,11 +86,12 @@ TEST(HistoryRow, FormatsEveryField) {
       {"Duel", 1.0f, {kMin, kMin, 10}, "Duel,1,Unknown Div -2147483647,05/03/2021"},
       {"Duel", kInf, {0, 0, 10}, "Duel,2147483647,Unranked Div 1,05/03/2021"},
   };
-  for (const Case& c : cases) EXPECT_EQ(formatHistoryRow(c.mode, c.rating, c.rank, "05/03/2021"), c.expected);
+  for (const Case& c : cases)
+    EXPECT_EQ(formatHistoryRow(c.mode, c.rating, c.rank.tier, c.rank.division, "05/03/2021"), c.expected);
 }
 
 TEST(HistoryRow, KeepsTheRowWhenTheDateIsMissing) {
-  EXPECT_EQ(formatHistoryRow("Duel", 1200.0f, {7, 1, 12}, ""), "Duel,1200,Gold I Div 2,");
+  EXPECT_EQ(formatHistoryRow("Duel", 1200.0f, 7, 1, ""), "Duel,1200,Gold I Div 2,");
 }
 
 TEST(HistoryDate, IsDayMonthYearWithTwoDigits) {
