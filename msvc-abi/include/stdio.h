@@ -11,15 +11,18 @@ extern "C" {
 
 _ACRTIMP errno_t __cdecl _get_stream_buffer_pointers(FILE *stream, char ***base, char ***pointer, int **count);
 
-static inline int __cdecl vfscanf(FILE *stream, const char *format, va_list args) {
-  return __stdio_common_vfscanf(_CRT_INTERNAL_LOCAL_SCANF_OPTIONS, stream, format, NULL, args);
-}
+// The three scanf forms taking a va_list for one character type, over the run time's common entry
+// points: from a stream, from standard input, from a string. <wchar.h> makes the wide ones.
+#define HIGHWATER_VA_LIST_SCANF_FORMS(Char, fromStream, fromInput, fromString, commonStream, commonString)          \
+  static inline int __cdecl fromStream(FILE *stream, const Char *format, va_list args) {                            \
+    return commonStream(_CRT_INTERNAL_LOCAL_SCANF_OPTIONS, stream, format, NULL, args);                             \
+  }                                                                                                                 \
+  static inline int __cdecl fromInput(const Char *format, va_list args) { return fromStream(stdin, format, args); } \
+  static inline int __cdecl fromString(const Char *buffer, const Char *format, va_list args) {                      \
+    return commonString(_CRT_INTERNAL_LOCAL_SCANF_OPTIONS, buffer, (size_t)-1, format, NULL, args);                 \
+  }
 
-static inline int __cdecl vscanf(const char *format, va_list args) { return vfscanf(stdin, format, args); }
-
-static inline int __cdecl vsscanf(const char *buffer, const char *format, va_list args) {
-  return __stdio_common_vsscanf(_CRT_INTERNAL_LOCAL_SCANF_OPTIONS, buffer, (size_t)-1, format, NULL, args);
-}
+HIGHWATER_VA_LIST_SCANF_FORMS(char, vfscanf, vscanf, vsscanf, __stdio_common_vfscanf, __stdio_common_vsscanf)
 
 #ifdef __cplusplus
 }

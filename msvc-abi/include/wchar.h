@@ -41,15 +41,7 @@ static inline int __cdecl fwide(FILE *stream, int mode) {
 
 static inline int __cdecl mbsinit(const mbstate_t *state) { return state == NULL || state->_Wchar == 0; }
 
-static inline int __cdecl vfwscanf(FILE *stream, const wchar_t *format, va_list args) {
-  return __stdio_common_vfwscanf(_CRT_INTERNAL_LOCAL_SCANF_OPTIONS, stream, format, NULL, args);
-}
-
-static inline int __cdecl vwscanf(const wchar_t *format, va_list args) { return vfwscanf(stdin, format, args); }
-
-static inline int __cdecl vswscanf(const wchar_t *buffer, const wchar_t *format, va_list args) {
-  return __stdio_common_vswscanf(_CRT_INTERNAL_LOCAL_SCANF_OPTIONS, buffer, (size_t)-1, format, NULL, args);
-}
+HIGHWATER_VA_LIST_SCANF_FORMS(wchar_t, vfwscanf, vwscanf, vswscanf, __stdio_common_vfwscanf, __stdio_common_vswscanf)
 
 #ifdef __cplusplus
 }
