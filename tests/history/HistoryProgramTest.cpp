@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <set>
 #include <thread>
 
+#include "Documents.h"
 #include "Expected.h"
 #include "Process.h"
 #include "TestFiles.h"
@@ -54,6 +56,127 @@ TEST(HistoryProgram, SummaryOfTheDataPathOrItsFolder) {
       << fromDataPath.out;
   EXPECT_TRUE(fromDataPath.out.ends_with("\nHighWater.csv: 44 rows used.\n")) << fromDataPath.out;
   EXPECT_EQ(fromDataPath.err, "");
+}
+
+// The usage lines the README shows are those the program gives with --help.
+TEST(HistoryProgram, TheReadmesUsageLinesAreTheProgramsOwn) {
+  TempDir scratch;
+  const ProcessResult help = history(scratch, {"--help"});
+  ASSERT_EQ(help.exitCode, 0);
+  std::set<std::string> given;
+  for (std::string line : textLines(help.out)) {
+    if (line.starts_with("Usage:")) line.erase(0, 6);
+    line.erase(0, line.find_first_not_of(' '));
+    given.insert(line);
+  }
+  const std::vector<std::string> shown = codeBlockAfter(documentText("README.md"), "## The history at a glance");
+  ASSERT_EQ(shown.size(), 4u);
+  for (std::string line : shown) {
+    line.erase(line.find_last_not_of(' ', line.find('#') - 1) + 1);
+    EXPECT_EQ(given.count(line), 1u) << line << "\nis not in\n" << help.out;
+  }
+}
+
+// Each note of the README's table, in one folder whose seven modes show them all.
+TEST(HistoryProgram, TheSummaryGivesEveryNoteTheReadmeExplains) {
+  TempDir scratch;
+  const fs::path folder = folderWithRows(scratch,
+                                         "Duel,1300,Gold I Div 1,06/12/2026\r\n"
+                                         "Doubles,1200,Gold I Div 1,06/12/2026\r\n"
+                                         "Standard,900,Gold I Div 1,06/12/2026\r\n"
+                                         "Rumble,800,Gold I Div 1,06/12/2026\r\n"
+                                         "SnowDay,20000,Gold I Div 1,06/12/2026\r\n");
+  writeBytes(folder / "duelMMR.txt", "1100");
+  writeBytes(folder / "standardMMR.txt", "1500");
+  fs::create_directory(folder / "rumbleMMR.txt");
+  writeBytes(folder / "snowdayMMR.txt", "20000");
+  const ProcessResult summary = history(scratch, {"summary", pathText(folder)});
+  ASSERT_EQ(summary.exitCode, 0) << summary.err;
+  const auto notes = tableRows(documentText("README.md"), "| note | meaning |");
+  ASSERT_EQ(notes.size(), 7u);
+  for (const std::vector<std::string>& note : notes) {
+    std::string pattern = std::regex_replace(note[0], std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    if (pattern.ends_with(" N")) pattern.replace(pattern.size() - 1, 1, "[0-9]+");
+    EXPECT_TRUE(std::regex_search(summary.out, std::regex("(  |; )" + pattern + "(;|\n)"))) << note[0] << "\n"
+                                                                                            << summary.out;
+  }
+}
+
+// What the README shows of highwater-history, held to what it does: each case quotes the README
+// and runs what the quote says.
+TEST(HistoryProgram, DoesWhatTheReadmeShows) {
+  const std::string readme = documentProse("README.md");
+  TempDir scratch;
+  std::string rows;
+  for (int row = 0; row < 217; ++row) rows += "Duel,1200,Gold I Div 1,06/12/2026\r\n";
+  const fs::path folder = folderWithRows(scratch, rows + "Duel,12OO,x,y\r\nTennis,9,x,y\r\nDuel\r\n");
+  writeBytes(folder / "duelMMR.txt", "1200");
+  fs::create_directory(scratch.path() / "empty");
+  const std::string picture = codeBlockAfter(documentText("README.md"), "The pictures above were made with:").at(0);
+  struct Case {
+    std::string says;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"`--version` prints the version.", {"--version"}, 0, "highwater-history " HIGHWATER_VERSION "\n", ""},
+      {"FOLDER is the host data path or its `HighWater` folder.",
+       {"summary", pathText(scratch.path())},
+       0,
+       "HighWater.csv: 217 rows used;",
+       ""},
+      {"\"HighWater.csv: 217 rows used; 3 lines could not be used, so the peaks in them could not be weighed.\"",
+       {"summary", pathText(folder)},
+       0,
+       "\nHighWater.csv: 217 rows used; 3 lines could not be used, so the peaks in them could not be weighed.\n",
+       "highwater-history: HighWater.csv line 219: "},
+      {"Dates are shown as `2026-12-06`", {"summary", pathText(folder)}, 0, " 2026-12-06 ", ""},
+      {"by default FOLDER/HighWater-report.html",
+       {"report", pathText(folder)},
+       0,
+       "Report written to " + pathText(folder / "HighWater-report.html") + "\n",
+       ""},
+      {"`report -o` refuses HighWater's own files",
+       {"report", pathText(folder), "-o", pathText(folder / "HighWater.csv")},
+       1,
+       "",
+       "that is one of HighWater's own files\n"},
+      {"a mistyped command and a file given as FOLDER (exit 2)",
+       {"sumary", pathText(folder)},
+       2,
+       "",
+       "highwater-history: no command sumary"},
+      {"a mistyped command and a file given as FOLDER (exit 2)",
+       {"summary", pathText(folder / "HighWater.csv")},
+       2,
+       "",
+       "is a file, not a folder;"},
+      {"A missing folder, or one without HighWater's files, is an error with exit code 2.",
+       {"summary", pathText(scratch.path() / "missing")},
+       2,
+       "",
+       "highwater-history: no folder "},
+      {"A missing folder, or one without HighWater's files, is an error with exit code 2.",
+       {"restore", pathText(scratch.path() / "empty")},
+       2,
+       "",
+       "holds none of HighWater's files ("},
+      {picture, documentedCommand(picture, HIGHWATER_HISTORY, scratch.path()), 0,
+       "Report written to " + pathText(scratch.path() / "report.html") + "\n", ""},
+  };
+  for (Case c : cases) {
+    EXPECT_NE(readme.find(c.says), std::string::npos) << "the README no longer says: " << c.says;
+    if (c.arguments.at(0) != HIGHWATER_HISTORY) c.arguments.insert(c.arguments.begin(), HIGHWATER_HISTORY);
+    const ProcessResult run = runProcess(c.arguments, scratch.path());
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.says << "\n" << run.err;
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << c.says << "\n" << run.out;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << c.says << "\n" << run.err;
+  }
+  const std::string generator = "<meta name=\"generator\" content=\"highwater-history\">";
+  EXPECT_NE(readme.find(generator), std::string::npos);
+  EXPECT_NE(readBytes(folder / "HighWater-report.html").find(generator), std::string::npos);
 }
 
 TEST(HistoryProgram, TheReportIsOnePageThatFetchesNothing) {
@@ -216,6 +339,10 @@ TEST(HistoryProgram, UnusableLinesPastTwentyAreCountedNotNamed) {
     named += "highwater-history: HighWater.csv line " + std::to_string(line) + ": unknown mode \"Tennis\"; skipped\n";
   }
   EXPECT_EQ(summary.err, named + "highwater-history: HighWater.csv: 3 more notes about lines\n");
+  EXPECT_NE(documentProse("README.md")
+                .find("the first 20 such lines are named on stderr with their number and why, and "
+                      "the rest are counted (\"N more notes about lines\")"),
+            std::string::npos);
 }
 
 TEST(HistoryProgram, LinesItCouldNotUseAreCountedInEveryCommand) {
@@ -407,6 +534,7 @@ TEST(HistoryProgram, AnOutputThatCannotBeWrittenExitsWithOne) {
       {"sh", "-c", "exec \"$0\" summary \"$1\" >/dev/full", HIGHWATER_HISTORY, pathText(data)}, scratch.path());
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "highwater-history: cannot write the output: No space left on device\n");
+  EXPECT_NE(documentProse("README.md").find("an output that cannot be written (exit 1)"), std::string::npos);
 }
 #endif
 

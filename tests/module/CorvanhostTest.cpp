@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "Documents.h"
 #include "Expected.h"
 #include "Process.h"
 #include "TestFiles.h"
@@ -136,6 +137,54 @@ TEST(Corvanhost, BadOptionsAreRefused) {
   EXPECT_NE(missing.err.find("cannot read script"), std::string::npos) << missing.err;
 }
 
+// What the README shows of corvanhost, held to what corvanhost does: each case quotes the README
+// and runs what the quote says.
+TEST(Corvanhost, DoesWhatTheReadmeShows) {
+  const std::vector<std::string> usage = codeBlockAfter(documentText("README.md"), "## Using corvanhost");
+  ASSERT_EQ(usage.size(), 1u);
+  const std::string readme = documentProse("README.md");
+  const std::string kUnloadable =
+      "A module that cannot be loaded, whose descriptor is wrong, or that was built against another C++ run time "
+      "than corvanhost's exits with 1.";
+  TempDir scratch;
+  const Arguments inScratch = data(scratch.path());
+  struct Case {
+    std::string says;
+    Arguments arguments;
+    std::string script;
+    int exitCode;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a bad option prints what is wrong with the usage line; both exit with 2",
+       {"--frobnicate"},
+       "",
+       2,
+       "",
+       "usage: " + usage[0] + "\n"},
+      {"Without one, corvanhost loads the module and unloads it.", inScratch, "", 0,
+       "HighWater loaded!\nHighWater directory created!\n", ""},
+      {"print `NAME=VALUE`", inScratch, "load\nset duelMMR 1234\nshow duelMMR\n", 0, "duelMMR=1234\n", ""},
+      {"draw one settings frame and print its texts", inScratch, "load\ndraw\n", 0, "| Standard Modes\n| { 0 } 3v3\n",
+       ""},
+      {"rest the pointer on a field and print its tooltip", inScratch, "load\nhover Hoops\n", 0,
+       "| Manually update Hoops peak\n", ""},
+      {"A bad script line prints `SCRIPT:LINE: what is wrong`", inScratch, "load\njump\n", 2, "",
+       "session.txt:2: unknown command: jump\n"},
+      {kUnloadable, inScratch + Arguments{"--module", pathText(scratch.path() / "no-module")}, "load\n", 1, "",
+       pathText(scratch.path() / "no-module")},
+      {kUnloadable, inScratch + Arguments{"--module", FIXTURE_REVISION_94}, "load\n", 1, "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(readme.find(c.says), std::string::npos) << "the README no longer says: " << c.says;
+    ProcessResult run = corvanhost(scratch, c.arguments, c.script);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.says << "\n" << run.err;
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << c.says << "\n" << run.out;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << c.says << "\n" << run.err;
+  }
+}
+
 TEST(Corvanhost, AModuleItCannotLoadExitsWithOne) {
   TempDir scratch;
   writeBytes(scratch.path() / "text.so", "not a module");
@@ -175,6 +224,9 @@ TEST(Corvanhost, RunsAnyPlugInAndRefusesOneWhoseStartUpFails) {
 }
 
 TEST(Corvanhost, WithoutDataItMakesAndNamesAFreshFolder) {
+  EXPECT_NE(
+      documentProse("README.md").find("by default a new folder under the system's temporary folder, named on stderr"),
+      std::string::npos);
   TempDir scratch;
   ProcessResult run = corvanhost(scratch, {}, "load\n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -232,13 +284,20 @@ TEST(Corvanhost, DrivesTheSettingsPanel) {
 }
 
 #if !defined(_WIN32)
+// The README's own command for its picture of the settings panel, the picture written here.
 TEST(Corvanhost, TheScreenshotIsARealImageOfTheWindow) {
   TempDir scratch;
-  const fs::path png = scratch.path() / "panel.png";
-  ProcessResult run = corvanhost(scratch, data(scratch.path()) + Arguments{"--screenshot", pathText(png)},
-                                 "load\nset standardMMR 1500\n", true);
+  const std::vector<std::string> shown = codeBlockAfter(documentText("README.md"), "The picture above was made with:");
+  ASSERT_EQ(shown.size(), 1u);
+  // The software OpenGL driver's leftovers, as in the windowed runs above.
+  Arguments command = {"env", "ASAN_OPTIONS=detect_leaks=0"};
+  command = command + documentedCommand(shown[0], CORVANHOST, scratch.path());
+  const ProcessResult run = runProcess(command, scratch.path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  const PngPicture picture = readPng(png);
+  const std::string prefix = "corvanhost: data path ";
+  ASSERT_TRUE(run.err.starts_with(prefix)) << run.err;
+  fs::remove_all(pathFromText(run.err.substr(prefix.size(), run.err.find('\n') - prefix.size())));
+  const PngPicture picture = readPng(scratch.path() / "settings-panel.png");
   ASSERT_EQ(picture.failure, "");
   EXPECT_EQ(picture.width, 640);
   EXPECT_EQ(picture.height, 480);
@@ -340,6 +399,8 @@ TEST(Corvanhost, RestoreWaitsUntilTheGameIsClosed) {
   const ProcessResult run = runProcess(command, scratch.path());
   ASSERT_EQ(run.exitCode, 0) << run.err << readBytes(scratch.path() / "host-err.txt");
   EXPECT_EQ(readBytes(scratch.path() / "restore-code.txt"), "1\n");
+  EXPECT_NE(documentProse("README.md").find("`restore` refuses, with exit code 1, while a host has the plug-in loaded"),
+            std::string::npos);
   EXPECT_NE(readBytes(scratch.path() / "restore-err.txt").find("close the game first"), std::string::npos)
       << readBytes(scratch.path() / "restore-err.txt");
   EXPECT_EQ(readBytes(scratch.path() / "restore-out.txt"), "");

@@ -3,6 +3,7 @@
 // empty, half written or waited on.
 #include <gtest/gtest.h>
 
+#include "Documents.h"
 #include "PluginHarness.h"
 
 #if !defined(_WIN32)
@@ -88,6 +89,7 @@ TEST_F(Recovery, AStillUnreadablePeakRecordsNothing) {
   duelMatch(5000.0f);
   EXPECT_EQ(h.newLog(),
             (std::vector<std::string>{"Failed to read MMR from: duelMMR.txt", "Failed to read MMR from: duelMMR.txt"}));
+  EXPECT_NE(documentProse("docs/storage.md").find("(\"Failed to read MMR from: duelMMR.txt\")"), std::string::npos);
   EXPECT_EQ(h.value("duelMMR"), 0.0f);
   EXPECT_TRUE(fs::is_directory(h.modeFile("duelMMR")));
   EXPECT_EQ(rows(), "");
@@ -120,6 +122,9 @@ TEST_F(Recovery, APeakThatCouldNotBeWrittenIsWrittenAtTheNextCheck) {
   }
   EXPECT_EQ(h.newLog(),
             (std::vector<std::string>{"Failed to updated MMR in: duelMMR.txt", "Failed to update HighWater.csv"}));
+  const std::string storage = documentProse("docs/storage.md");
+  EXPECT_NE(storage.find("(\"Failed to updated MMR in: duelMMR.txt\")"), std::string::npos);
+  EXPECT_NE(storage.find("(\"Failed to update HighWater.csv\")"), std::string::npos);
   EXPECT_EQ(readBytes(h.modeFile("duelMMR")), "1202");
   EXPECT_EQ(h.value("duelMMR"), 1500.0f);
 
