@@ -64,7 +64,7 @@ TEST(HistoryProgram, TheReadmesUsageLinesAreTheProgramsOwn) {
   const ProcessResult help = history(scratch, {"--help"});
   ASSERT_EQ(help.exitCode, 0);
   std::set<std::string> given;
-  for (std::string line : textLines(help.out)) {
+  for (std::string line : splitLines(help.out, "\n")) {
     if (line.starts_with("Usage:")) line.erase(0, 6);
     line.erase(0, line.find_first_not_of(' '));
     given.insert(line);

@@ -31,25 +31,12 @@ inline std::string documentProse(const std::string& name) {
   return prose;
 }
 
-// The lines of `text`, without their line ends.
-inline std::vector<std::string> textLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
-
 // The lines of the first fenced code block after the first line that starts with `marker`.
 inline std::vector<std::string> codeBlockAfter(const std::string& text, const std::string& marker) {
   std::vector<std::string> block;
   bool afterMarker = false;
   bool inBlock = false;
-  for (const std::string& line : textLines(text)) {
+  for (const std::string& line : splitLines(text, "\n")) {
     if (!afterMarker) {
       afterMarker = line.starts_with(marker);
     } else if (line.starts_with("```")) {
@@ -67,7 +54,7 @@ inline std::vector<std::string> codeBlockAfter(const std::string& text, const st
 inline std::vector<std::vector<std::string>> tableRows(const std::string& text, const std::string& headerRow) {
   std::vector<std::vector<std::string>> rows;
   bool inTable = false;
-  for (const std::string& line : textLines(text)) {
+  for (const std::string& line : splitLines(text, "\n")) {
     if (!inTable) {
       inTable = line == headerRow;
       continue;
@@ -87,20 +74,17 @@ inline std::vector<std::vector<std::string>> tableRows(const std::string& text, 
 }
 
 // The words of a command line as a POSIX shell splits it: blanks apart, "double quotes" keep
-// blanks, a backslash before a line end continues the line.
+// blanks.
 inline std::vector<std::string> shellWords(const std::string& line) {
   std::vector<std::string> words;
   std::string word;
   bool inWord = false;
   bool quoted = false;
-  for (std::size_t at = 0; at < line.size(); ++at) {
-    const char c = line[at];
+  for (const char c : line) {
     if (c == '"') {
       quoted = !quoted;
       inWord = true;
-    } else if (c == '\\' && !quoted && at + 1 < line.size() && line[at + 1] == '\n') {
-      ++at;
-    } else if ((c == ' ' || c == '\n') && !quoted) {
+    } else if (c == ' ' && !quoted) {
       if (inWord) words.push_back(word);
       word.clear();
       inWord = false;

@@ -49,16 +49,18 @@ inline void writeBytes(const std::filesystem::path& path, const std::string& byt
   file << bytes;
 }
 
-// The lines of a text whose lines end in CR LF; a last line without its line end comes last.
-inline std::vector<std::string> crLfLines(const std::string& text) {
+// The lines of a text whose lines end in `lineEnd`; a last line without its line end comes last.
+inline std::vector<std::string> splitLines(const std::string& text, const std::string& lineEnd) {
   std::vector<std::string> lines;
   std::size_t at = 0;
-  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+  for (std::size_t end; (end = text.find(lineEnd, at)) != std::string::npos; at = end + lineEnd.size()) {
     lines.push_back(text.substr(at, end - at));
   }
   if (at < text.size()) lines.push_back(text.substr(at));
   return lines;
 }
+
+inline std::vector<std::string> crLfLines(const std::string& text) { return splitLines(text, "\r\n"); }
 
 // The temporary files ("<name>.<process>.tmp") in `folder`.
 // Today's local date in strftime's `format`.
