@@ -43,6 +43,13 @@ ProcessResult corvanhost(const TempDir& scratch, Arguments arguments, const std:
 
 Arguments data(const fs::path& path) { return {"--data", pathText(path)}; }
 
+// The data folder a run without --data made and named on stderr; empty when it named none.
+fs::path namedDataPath(const ProcessResult& run) {
+  const std::string prefix = "corvanhost: data path ";
+  if (!run.err.starts_with(prefix)) return {};
+  return pathFromText(run.err.substr(prefix.size(), run.err.find('\n') - prefix.size()));
+}
+
 Arguments operator+(Arguments a, const Arguments& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -230,9 +237,8 @@ TEST(Corvanhost, WithoutDataItMakesAndNamesAFreshFolder) {
   TempDir scratch;
   ProcessResult run = corvanhost(scratch, {}, "load\n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  const std::string prefix = "corvanhost: data path ";
-  ASSERT_TRUE(run.err.starts_with(prefix)) << run.err;
-  const fs::path folder = pathFromText(run.err.substr(prefix.size(), run.err.find('\n') - prefix.size()));
+  const fs::path folder = namedDataPath(run);
+  ASSERT_FALSE(folder.empty()) << run.err;
   EXPECT_TRUE(fs::is_regular_file(expected::historyFile(folder)));
   fs::remove_all(folder);
 }
@@ -294,9 +300,9 @@ TEST(Corvanhost, TheScreenshotIsARealImageOfTheWindow) {
   command = command + documentedCommand(shown[0], CORVANHOST, scratch.path());
   const ProcessResult run = runProcess(command, scratch.path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  const std::string prefix = "corvanhost: data path ";
-  ASSERT_TRUE(run.err.starts_with(prefix)) << run.err;
-  fs::remove_all(pathFromText(run.err.substr(prefix.size(), run.err.find('\n') - prefix.size())));
+  const fs::path folder = namedDataPath(run);
+  ASSERT_FALSE(folder.empty()) << run.err;
+  fs::remove_all(folder);
   const PngPicture picture = readPng(scratch.path() / "settings-panel.png");
   ASSERT_EQ(picture.failure, "");
   EXPECT_EQ(picture.width, 640);
