@@ -93,10 +93,13 @@ TEST(Documents, ThePresetsAndSettingsTheyShowAreTheBuilds) {
     const std::size_t to = presets.find("Presets\"", from + kind.size() + 2);
     return matches(presets.substr(from, to - from), "\"name\": \"([a-z-]+)\"");
   };
-  const std::pair<std::string, std::string> kinds[] = {{"cmake --preset ", "configurePresets"},
-                                                       {"cmake --build --preset ", "buildPresets"},
-                                                       {"ctest --preset ", "testPresets"},
-                                                       {"`scripts/test ", "testPresets"}};
+  const std::vector<std::string> configure = presetsOfKind("configurePresets");
+  const std::vector<std::string> build = presetsOfKind("buildPresets");
+  const std::vector<std::string> test = presetsOfKind("testPresets");
+  const std::pair<std::string, const std::vector<std::string>*> kinds[] = {{"cmake --preset ", &configure},
+                                                                           {"cmake --build --preset ", &build},
+                                                                           {"ctest --preset ", &test},
+                                                                           {"`scripts/test ", &test}};
   std::string cmakeFiles;
   for (const fs::path& file : filesInTree()) {
     if (file.filename() == "CMakeLists.txt" || file.extension() == ".cmake") cmakeFiles += readBytes(file);
@@ -104,11 +107,10 @@ TEST(Documents, ThePresetsAndSettingsTheyShowAreTheBuilds) {
   int shown = 0;
   for (const char* document : kDocuments) {
     const std::string text = documentText(document);
-    for (const auto& [command, kind] : kinds) {
-      const std::vector<std::string> names = presetsOfKind(kind);
+    for (const auto& [command, names] : kinds) {
       for (const std::string& preset : matches(text, command + "`?([a-z][a-z-]*)")) {
         ++shown;
-        EXPECT_TRUE(std::find(names.begin(), names.end(), preset) != names.end())
+        EXPECT_TRUE(std::find(names->begin(), names->end(), preset) != names->end())
             << document << ": " << command << preset;
       }
     }
