@@ -4,6 +4,7 @@
 //   The in-use mark  the lock that tells highwater-history a loaded plug-in writes this folder
 #include "FileStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -112,14 +113,6 @@ int openRetrying(const fs::path& path, int flags) {
 }
 #endif
 
-unsigned long currentProcess() {
-#if defined(_WIN32)
-  return GetCurrentProcessId();
-#else
-  return static_cast<unsigned long>(::getpid());
-#endif
-}
-
 bool processIsRunning(unsigned long process) {
 #if defined(_WIN32)
   HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
@@ -226,14 +219,31 @@ void endTurn([[maybe_unused]] int descriptor) {
 #endif
 }
 
-bool readByteAt(int descriptor, int64_t offset, char& byte) {
+// Reads up to `size` bytes from `offset` on, leaving the descriptor's position alone: the number
+// read, 0 at the end of the file, -1 on an error.
+int64_t readAt(int descriptor, int64_t offset, char* buffer, std::size_t size) {
 #if defined(_WIN32)
   OVERLAPPED where = at(offset);
   DWORD got = 0;
-  return ReadFile(handleOf(descriptor), &byte, 1, &got, &where) && got == 1;
+  if (ReadFile(handleOf(descriptor), buffer, static_cast<DWORD>(std::min<std::size_t>(size, 1 << 30)), &got, &where))
+    return got;
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
 #else
-  return retryingOnSignal([&] { return ::pread(descriptor, &byte, 1, static_cast<off_t>(offset)); }) == 1;
+  return retryingOnSignal([&] { return ::pread(descriptor, buffer, size, static_cast<off_t>(offset)); });
 #endif
+}
+
+bool readByteAt(int descriptor, int64_t offset, char& byte) { return readAt(descriptor, offset, &byte, 1) == 1; }
+
+// The first `size` bytes of the file; none when they cannot all be read.
+std::optional<std::string> readFirst(int descriptor, int64_t size) {
+  std::string content(static_cast<std::size_t>(size), '\0');
+  for (std::size_t done = 0; done < content.size();) {
+    const int64_t got = readAt(descriptor, static_cast<int64_t>(done), content.data() + done, content.size() - done);
+    if (got <= 0) return std::nullopt;
+    done += static_cast<std::size_t>(got);
+  }
+  return content;
 }
 
 bool writeAll(int descriptor, std::string_view bytes) {
@@ -287,11 +297,6 @@ bool cutBack([[maybe_unused]] int descriptor, [[maybe_unused]] const fs::path& p
   return retryingOnSignal([&] { return ::ftruncate(descriptor, static_cast<off_t>(length)); }) == 0 &&
          flushToDisk(descriptor);
 #endif
-}
-
-void removeFile(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove(path, ignored);
 }
 
 // Puts `from` in the place of `to` in one step; with `replace` false, only where `to` does not
@@ -388,6 +393,20 @@ std::optional<std::string> lineStartAfter(int descriptor, int64_t size, TextEnco
 
 }  // namespace
 
+bool removeFile(const fs::path& path) {
+  std::error_code error;
+  fs::remove(path, error);
+  return !error;
+}
+
+unsigned long currentProcess() {
+#if defined(_WIN32)
+  return GetCurrentProcessId();
+#else
+  return static_cast<unsigned long>(::getpid());
+#endif
+}
+
 std::string lastFailure() {
 #if defined(_WIN32)
   // The C runtime's calls set errno, the system's own calls the last error; the later of the two
@@ -440,25 +459,57 @@ bool replaceFile(const fs::path& path, std::string_view bytes, std::chrono::mill
   return replacement.isOpen() && replacement.commit(bytes, lockWait);
 }
 
+namespace {
+
+// Appends `lines` to a file of `before` bytes, in the writer's turn: all of them flushed, or the
+// file cut back to `before` (removed when it was empty).
+bool appendInTurn(int descriptor, const fs::path& path, int64_t before, std::string_view lines,
+                  std::chrono::milliseconds lockWait) {
+  // A file a spreadsheet saved as UTF-16 gets its lines in UTF-16 too.
+  const std::optional<TextEncoding> encoding = encodingAt(descriptor, before);
+  const std::optional<std::string> lineStart =
+      encoding ? lineStartAfter(descriptor, before, *encoding) : std::optional<std::string>();
+  if (!lineStart) return false;
+  // One write, so that the line start and the lines land together.
+  std::string bytes = *lineStart + encodeText(lines, *encoding);
+  // Once flushed, the lines are on the disk: a failing close cannot take them back.
+  const bool appended = writeAll(descriptor, bytes) && flushToDisk(descriptor);
+  if (!appended && before > 0) cutBack(descriptor, path, before, lockWait);
+  // Start-up makes an absent history afresh, with its header; an empty one it would keep.
+  if (!appended && before == 0) removeFile(path);
+  return appended;
+}
+
+// Opens the file to append and takes this writer's turn at it; the file's length, read in the
+// turn so that no other writer's lines come between the look at the end and the lines, nor are
+// cut away with them; -1 when the turn was not taken.
+int64_t lengthInTurn(int descriptor, std::chrono::milliseconds lockWait) {
+  return takeTurn(descriptor, lockWait) ? regularFileSize(descriptor) : -1;
+}
+
+}  // namespace
+
 bool appendLines(const fs::path& path, std::string_view lines, std::chrono::milliseconds lockWait) {
   const int descriptor = openForAppending(path, lockWait);
   if (descriptor < 0) return false;
-  // Read in this writer's turn, so that no other writer's lines come between the look at the end
-  // and the lines, nor are cut away with them.
-  const int64_t before = takeTurn(descriptor, lockWait) ? regularFileSize(descriptor) : -1;
-  // A file a spreadsheet saved as UTF-16 gets its lines in UTF-16 too.
-  const std::optional<TextEncoding> encoding = before >= 0 ? encodingAt(descriptor, before) : std::nullopt;
-  const std::optional<std::string> lineStart =
-      encoding ? lineStartAfter(descriptor, before, *encoding) : std::optional<std::string>();
+  const int64_t before = lengthInTurn(descriptor, lockWait);
+  const bool appended = before >= 0 && appendInTurn(descriptor, path, before, lines, lockWait);
+  endTurn(descriptor);
+  closeFile(descriptor);
+  return appended;
+}
+
+bool appendPlanned(const fs::path& path, const AppendPlanner& plan, std::chrono::milliseconds lockWait) {
+  const int descriptor = openForAppending(path, lockWait);
+  if (descriptor < 0) return false;
+  const int64_t size = lengthInTurn(descriptor, lockWait);
+  const std::optional<std::string> content = size >= 0 ? readFirst(descriptor, size) : std::nullopt;
   bool appended = false;
-  if (lineStart) {
-    // One write, so that the line start and the lines land together.
-    std::string bytes = *lineStart + encodeText(lines, *encoding);
-    // Once flushed, the lines are on the disk: a failing close cannot take them back.
-    appended = writeAll(descriptor, bytes) && flushToDisk(descriptor);
-    if (!appended && before > 0) cutBack(descriptor, path, before, lockWait);
-    // Start-up makes an absent history afresh, with its header; an empty one it would keep.
-    if (!appended && before == 0) removeFile(path);
+  if (content) {
+    const AppendPlan planned = plan(*content);
+    const auto keep = static_cast<int64_t>(std::min<std::size_t>(planned.keep, content->size()));
+    const bool cut = keep == size || cutBack(descriptor, path, keep, lockWait);
+    appended = cut && (planned.lines.empty() || appendInTurn(descriptor, path, keep, planned.lines, lockWait));
   }
   endTurn(descriptor);
   closeFile(descriptor);
@@ -493,6 +544,25 @@ std::optional<TemporaryName> temporaryName(std::string_view fileName) {
   const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), name.writer);
   if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return name;
+}
+
+std::vector<fs::path> leftoverFiles(const fs::path& folder,
+                                    const std::function<std::optional<unsigned long>(std::string_view)>& writerOf) {
+  std::vector<std::pair<fs::file_time_type, fs::path>> found;
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  const unsigned long self = currentProcess();
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    const std::optional<unsigned long> writer = writerOf(entries->path().filename().string());
+    if (!writer || (*writer != self && processIsRunning(*writer))) continue;
+    std::error_code ignored;
+    if (entries->symlink_status(ignored).type() != fs::file_type::regular) continue;
+    found.emplace_back(entries->last_write_time(ignored), entries->path());
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<fs::path> paths;
+  for (auto& [time, path] : found) paths.push_back(std::move(path));
+  return paths;
 }
 
 void removeStaleTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOurs) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace filestore {
 
@@ -72,6 +73,20 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes,
 bool appendLines(const std::filesystem::path& path, std::string_view lines,
                  std::chrono::milliseconds lockWait = kBriefWait);
 
+// What to append to a file, decided from its whole content in the writer's turn: the file is cut
+// back to its first `keep` bytes (no cut when it has no more), then `lines` are appended as
+// appendLines appends them. Nothing is written when both leave the file as it is.
+struct AppendPlan {
+  std::size_t keep = 0;
+  std::string lines;
+};
+using AppendPlanner = std::function<AppendPlan(std::string_view content)>;
+bool appendPlanned(const std::filesystem::path& path, const AppendPlanner& plan,
+                   std::chrono::milliseconds lockWait = kBriefWait);
+
+// Removes a file; false when it is still there.
+bool removeFile(const std::filesystem::path& path);
+
 // Marks a file as in use by this process for as long as the object lives: a shared advisory lock
 // that the operating system drops with the process, so a crash leaves nothing behind (POSIX: a
 // shared flock of the file; Windows: a shared lock on one byte far past its end, through a handle
@@ -105,6 +120,15 @@ struct TemporaryName {
   unsigned long writer = 0;
 };
 std::optional<TemporaryName> temporaryName(std::string_view fileName);
+
+// The files in `folder` that a process wrote under its own number, as `writerOf` reads it from a
+// name, and that no running process but this one can still be writing: this process's own, and
+// those of writers now gone (a crash, a kill, a power cut). Oldest first.
+std::vector<std::filesystem::path> leftoverFiles(
+    const std::filesystem::path& folder, const std::function<std::optional<unsigned long>(std::string_view)>& writerOf);
+
+// This process's number, as names of files it writes carry it.
+unsigned long currentProcess();
 
 // Removes the temporary files that writers now gone (a crash, a power cut) left in `folder`
 // beside a file whose name `isOurs` accepts. Those of a writer that is still running stay.

@@ -1,6 +1,8 @@
 #include "Formats.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -183,7 +185,7 @@ std::string valueFileName(std::string_view varName) {
 }
 
 bool isHighWaterFileName(std::string_view fileName) {
-  if (fileName == kHistoryFileName) return true;
+  if (fileName == kHistoryFileName || waitingFileWriter(fileName)) return true;
   return fileName.ends_with(kValueFileExtension) &&
          findModeByVarName(fileName.substr(0, fileName.size() - kValueFileExtension.size())) != nullptr;
 }
@@ -195,3 +197,194 @@ fs::path modeFilePath(const fs::path& hostDataPath, std::string_view varName) {
 }
 
 fs::path historyFilePath(const fs::path& hostDataPath) { return dataFolderOf(hostDataPath) / kHistoryFileName; }
+
+// ---------------------------------------------------------------------------------------------
+// Rows that wait
+
+namespace {
+
+constexpr std::string_view kWaitingPrefix = "HighWater-waiting.";
+constexpr std::string_view kWaitingExtension = ".csv";
+// Far more than the rows that ever wait, a few hundred kilobytes.
+constexpr std::size_t kWaitingFileLimit = std::size_t{4} << 20;
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The numbers of a date in any form a spreadsheet saves it, year first, then the other two in
+// ascending order ("16/12/2026", "12/16/2026", "2026-12-16 00:00" and "16.12.26" all give
+// "2026 12 16"), so that a date whose day and month a spreadsheet swapped still matches; the
+// text itself when it holds no three numbers.
+std::string dateKey(std::string_view date) {
+  std::vector<long> numbers;
+  for (std::size_t at = 0; at < date.size() && numbers.size() < 3;) {
+    if (date[at] < '0' || date[at] > '9') {
+      ++at;
+      continue;
+    }
+    const std::size_t end = std::min(date.find_first_not_of("0123456789", at), date.size());
+    long number = 0;
+    std::from_chars(date.data() + at, date.data() + std::min(end, at + 9), number);
+    numbers.push_back(number);
+    at = end;
+  }
+  if (numbers.size() < 3) return std::string(date);
+  auto year = std::find_if(numbers.begin(), numbers.end(), [](long number) { return number >= 100; });
+  if (year == numbers.end()) {
+    year = numbers.end() - 1;
+    *year += 2000;
+  }
+  const long yearNumber = *year;
+  numbers.erase(year);
+  std::sort(numbers.begin(), numbers.end());
+  return std::to_string(yearNumber) + " " + std::to_string(numbers[0]) + " " + std::to_string(numbers[1]);
+}
+
+// A history row's four fields as they mean, whatever form a spreadsheet saved them in: split at
+// `,` `;` or a tab outside quotes, quotes taken off, blanks around them trimmed, the rating's
+// digits and sign only, the date by dateKey. None for a line of fewer than four fields.
+using RowKey = std::array<std::string, 4>;
+
+std::optional<RowKey> rowKey(std::string_view line) {
+  RowKey key;
+  std::size_t field = 0;
+  std::string current;
+  bool quoted = false;
+  for (std::size_t at = 0; at < line.size() && field < key.size(); ++at) {
+    const char c = line[at];
+    if (c == '"') {
+      if (quoted && at + 1 < line.size() && line[at + 1] == '"') {
+        current += '"';
+        ++at;
+      } else {
+        quoted = !quoted;
+      }
+    } else if (!quoted && (c == ',' || c == ';' || c == '\t')) {
+      key[field++] = trimmed(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (field == key.size() - 1) key[field++] = trimmed(current);
+  if (field < key.size()) return std::nullopt;
+  std::erase_if(key[1], [](char c) { return (c < '0' || c > '9') && c != '-'; });
+  key[3] = dateKey(key[3]);
+  return key;
+}
+
+// Where the history's whole lines end: just past its last LF, or where its text starts.
+std::size_t wholeLinesEnd(std::string_view history, TextEncoding encoding) {
+  if (encoding == TextEncoding::utf8) {
+    const std::size_t last = history.rfind('\n');
+    return last == std::string_view::npos ? 0 : last + 1;
+  }
+  const std::size_t start = markSize(encoding);
+  for (std::size_t at = start + (history.size() - start) / 2 * 2; at >= start + 2; at -= 2) {
+    if (codeUnitAt(history, at - 2, encoding) == '\n') return at;
+  }
+  return start;
+}
+
+// The history's lines that hold anything, as UTF-8, without their line ends.
+std::vector<std::string_view> filledLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!trimmed(line).empty()) lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string waitingFileName(unsigned long writer) {
+  std::string name(kWaitingPrefix);
+  name += std::to_string(writer);
+  name += kWaitingExtension;
+  return name;
+}
+
+std::optional<unsigned long> waitingFileWriter(std::string_view fileName) {
+  if (!fileName.starts_with(kWaitingPrefix) || !fileName.ends_with(kWaitingExtension)) return std::nullopt;
+  const std::string_view digits =
+      fileName.substr(kWaitingPrefix.size(), fileName.size() - kWaitingPrefix.size() - kWaitingExtension.size());
+  unsigned long writer = 0;
+  const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), writer);
+  if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return writer;
+}
+
+fs::path waitingFilePath(const fs::path& hostDataPath, unsigned long writer) {
+  return dataFolderOf(hostDataPath) / waitingFileName(writer);
+}
+
+std::vector<std::string> waitingRows(std::string_view text) {
+  std::vector<std::string> rows;
+  for (const std::string_view line : filledLines(text)) rows.emplace_back(line);
+  return rows;
+}
+
+filestore::ReadOutcome readWaitingFile(const fs::path& path, std::vector<std::string>& rows) {
+  std::string text;
+  bool tooLong = false;
+  filestore::ReadOutcome outcome = filestore::readPieces(path, [&](std::string_view piece) {
+    tooLong = text.size() + piece.size() > kWaitingFileLimit;
+    if (!tooLong) text.append(piece);
+    return !tooLong;
+  });
+  if (outcome == filestore::ReadOutcome::read && tooLong) outcome = filestore::ReadOutcome::unreadable;
+  rows = outcome == filestore::ReadOutcome::read ? waitingRows(text) : std::vector<std::string>{};
+  return outcome;
+}
+
+filestore::AppendPlan landingPlan(std::string_view history, const std::vector<std::string>& rows) {
+  filestore::AppendPlan plan{history.size(), {}};
+  const auto rowsFrom = [&](std::size_t first) {
+    for (std::size_t i = first; i < rows.size(); ++i) plan.lines += rows[i] + "\r\n";
+    return plan;
+  };
+  if (rows.empty()) return plan;
+  const TextEncoding encoding = encodingOf(history);
+  const std::size_t linesEnd = wholeLinesEnd(history, encoding);
+  const std::string_view whole = history.substr(0, linesEnd);
+  const std::string text = encoding == TextEncoding::utf8
+                               ? std::string(whole)
+                               : utf16ToUtf8(whole.substr(std::min(markSize(encoding), whole.size())), encoding);
+  const std::vector<std::string_view> lines = filledLines(text);
+  std::vector<std::optional<RowKey>> keys;
+  for (const std::string& row : rows) keys.push_back(rowKey(row));
+  const auto same = [&](std::size_t line, std::size_t row) { return keys[row] && rowKey(lines[line]) == keys[row]; };
+  // The first `count` rows as the lines that end at `end`.
+  const auto runAt = [&](std::size_t end, std::size_t count) {
+    for (std::size_t i = count; i-- > 0;) {
+      if (!same(end - count + i, i)) return false;
+    }
+    return true;
+  };
+
+  // All of them, anywhere: landed, perhaps with newer rows after them.
+  for (std::size_t end = lines.size(); end >= rows.size(); --end) {
+    if (runAt(end, rows.size())) return plan;
+  }
+  // The first of them at the very end, perhaps with a torn piece of the next after them.
+  const std::string_view torn = history.substr(linesEnd);
+  for (std::size_t landed = std::min(rows.size() - 1, lines.size()) + 1; landed-- > 0;) {
+    if (!runAt(lines.size(), landed)) continue;
+    if (torn.empty()) {
+      if (landed > 0) return rowsFrom(landed);
+      continue;
+    }
+    if (encodeText(rows[landed] + "\r\n", encoding).starts_with(torn)) {
+      plan.keep = linesEnd;
+      return rowsFrom(landed);
+    }
+  }
+  return rowsFrom(0);
+}

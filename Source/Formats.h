@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FileStore.h"
 
@@ -61,8 +63,29 @@ std::string formatHistoryRow(std::string_view mode, float rating, int32_t tier, 
 inline constexpr std::string_view kHistoryFileName = "HighWater.csv";
 std::string valueFileName(std::string_view varName);
 
-// Whether `fileName` names one of the files HighWater keeps in its folder: the history or a
-// mode's value file.
+// Rows that could not be appended to the history wait on the disk, beside it, in a file of the
+// process that could not append them: "HighWater-waiting.<process>.csv", holding nothing but
+// those rows, in the history's row form, oldest first.
+std::string waitingFileName(unsigned long writer);
+// The process whose rows a file of that name holds; none for any other name.
+std::optional<unsigned long> waitingFileWriter(std::string_view fileName);
+std::filesystem::path waitingFilePath(const std::filesystem::path& hostDataPath, unsigned long writer);
+// The rows of a waiting file, each without its line end; blank lines are none.
+std::vector<std::string> waitingRows(std::string_view text);
+// Reads a waiting file, in bounded memory: a file of more rows than ever wait is `unreadable`.
+filestore::ReadOutcome readWaitingFile(const std::filesystem::path& path, std::vector<std::string>& rows);
+
+// How a history's content takes waiting rows that may have landed in it before: a writer stopped
+// (a kill, a power cut) after the rows were flushed but before their waiting file went, or part
+// way through the rows. The rows landed when the history holds them all, in order, as lines one
+// after the other; they landed part way when the history's last lines are the first of them,
+// perhaps followed by a torn piece of the next one, which is cut away. Lines are compared as a
+// spreadsheet may have saved them: UTF-16, other separators, quotes, blanks, and dates in other
+// forms. The plan appends the rows that did not land.
+filestore::AppendPlan landingPlan(std::string_view history, const std::vector<std::string>& rows);
+
+// Whether `fileName` names one of the files HighWater keeps in its folder: the history, a mode's
+// value file or a waiting file.
 bool isHighWaterFileName(std::string_view fileName);
 
 // Where HighWater keeps its files below the host data path.

@@ -103,7 +103,7 @@ void HighWater::onUnload() {
       saveModeFile(mode, *value, filestore::kLastChanceWait);
     }
   }
-  if (!pendingRows_.empty()) appendPendingRows(filestore::kLastChanceWait);
+  if (!pendingRows_.empty() || !othersWaiting_.empty()) landWaitingRows(filestore::kLastChanceWait);
 }
 
 void HighWater::onGameEvent(std::string /*eventName*/) {
@@ -172,23 +172,97 @@ void HighWater::appendHistoryRow(std::string mode, float rating, SkillRank rank)
 
 void HighWater::appendHistoryRow(const TrackedMode& mode, float rating, SkillRank rank) {
   pendingRows_.push_back(
-      formatHistoryRow(mode.historyName, rating, rank.tier, rank.division, formatHistoryDate(now())) + "\r\n");
+      formatHistoryRow(mode.historyName, rating, rank.tier, rank.division, formatHistoryDate(now())));
   if (pendingRows_.size() > kMaxPendingRows) {
-    std::string dropped = kRowDropped;
-    dropped.append(pendingRows_.front(), 0, pendingRows_.front().size() - 2);
-    console->log(std::move(dropped));
+    console->log(kRowDropped + pendingRows_.front());
     pendingRows_.pop_front();
   }
-  appendPendingRows(filestore::kBriefWait);
+  waitingFileCurrent_ = false;
+  landWaitingRows(filestore::kBriefWait);
 }
 
-void HighWater::appendPendingRows(std::chrono::milliseconds lockWait) {
-  std::string rows;
-  for (const std::string& row : pendingRows_) rows += row;
-  if (filestore::appendLines(historyFilePath(game->GetCorvanModPath()), rows, lockWait)) {
-    pendingRows_.clear();
-  } else {
-    console->log(kRowNotSaved);
+namespace {
+
+std::string joinedRows(const std::deque<std::string>& rows) {
+  std::string text;
+  for (const std::string& row : rows) {
+    text += row;
+    text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+bool HighWater::landWaitingRows(std::chrono::milliseconds lockWait) {
+  const fs::path hostDataPath = game->GetCorvanModPath();
+  const fs::path history = historyFilePath(hostDataPath);
+  bool landed = true;
+  while (landed && !othersWaiting_.empty()) {
+    std::vector<std::string> rows;
+    switch (readWaitingFile(othersWaiting_.front(), rows)) {
+      case filestore::ReadOutcome::missing:
+        // Another host landed them meanwhile.
+        break;
+      case filestore::ReadOutcome::unreadable:
+        // Left for the next start-up: a file no one can read must not hold back every row.
+        break;
+      case filestore::ReadOutcome::read:
+        landed = filestore::appendPlanned(
+            history, [&](std::string_view content) { return landingPlan(content, rows); }, lockWait);
+        // Should the waiting file stay, the next start-up finds its rows in the history.
+        if (landed) filestore::removeFile(othersWaiting_.front());
+        break;
+    }
+    if (landed) othersWaiting_.erase(othersWaiting_.begin());
+  }
+  if (landed && !pendingRows_.empty()) {
+    if (pendingMayHaveLanded_) {
+      const std::vector<std::string> rows(pendingRows_.begin(), pendingRows_.end());
+      landed = filestore::appendPlanned(
+          history, [&](std::string_view content) { return landingPlan(content, rows); }, lockWait);
+    } else {
+      landed = filestore::appendLines(history, joinedRows(pendingRows_), lockWait);
+    }
+    if (landed) {
+      pendingRows_.clear();
+      pendingMayHaveLanded_ = false;
+      waitingFileCurrent_ = false;
+    }
+  }
+  if (landed) {
+    if (waitingFileExists_)
+      waitingFileExists_ = !filestore::removeFile(waitingFilePath(hostDataPath, filestore::currentProcess()));
+    return true;
+  }
+  keepWaitingRows(hostDataPath, lockWait);
+  console->log(kRowNotSaved);
+  return false;
+}
+
+void HighWater::keepWaitingRows(const fs::path& hostDataPath, std::chrono::milliseconds lockWait) {
+  if (waitingFileCurrent_ || pendingRows_.empty()) return;
+  if (filestore::replaceFile(waitingFilePath(hostDataPath, filestore::currentProcess()), joinedRows(pendingRows_),
+                             lockWait)) {
+    waitingFileExists_ = true;
+    waitingFileCurrent_ = true;
+  }
+}
+
+void HighWater::findWaitingRows(const fs::path& hostDataPath) {
+  const unsigned long self = filestore::currentProcess();
+  for (fs::path& path : filestore::leftoverFiles(dataFolderOf(hostDataPath), waitingFileWriter)) {
+    if (waitingFileWriter(path.filename().string()) != self) {
+      othersWaiting_.push_back(std::move(path));
+      continue;
+    }
+    // Left by an earlier load in this process, or by an earlier process that had its number.
+    std::vector<std::string> rows;
+    if (readWaitingFile(path, rows) != filestore::ReadOutcome::read) continue;
+    pendingRows_.assign(rows.begin(), rows.end());
+    pendingMayHaveLanded_ = true;
+    waitingFileExists_ = true;
+    waitingFileCurrent_ = true;
   }
 }
 
@@ -281,6 +355,8 @@ void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
       console->log(kHistoryNotRead);
       break;
   }
+  findWaitingRows(hostDataPath);
+  if (!pendingRows_.empty() || !othersWaiting_.empty()) landWaitingRows(filestore::kBriefWait);
   console->log(kLoadEnd);
 }
 

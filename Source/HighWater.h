@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Formats.h"
 #include "ModeTable.h"
@@ -56,8 +57,15 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
   bool restoreUnreadPeak(const TrackedMode& mode);
   // Puts a peak read from a value file into its variable.
   void restorePeak(const TrackedMode& mode, int32_t value);
-  // Appends the rows still waiting, oldest first, in one append.
-  void appendPendingRows(std::chrono::milliseconds lockWait);
+  // Finds the rows that earlier runs left waiting: this process's own become its waiting rows,
+  // those of processes now gone land before them.
+  void findWaitingRows(const std::filesystem::path& hostDataPath);
+  // Lands every row that waits, oldest first: other runs' waiting files, then this one's rows in
+  // one append; true once none waits. On a failure the rows are kept on the disk, then it is
+  // logged.
+  bool landWaitingRows(std::chrono::milliseconds lockWait);
+  // Writes this process's waiting file anew with the rows that wait, unless it holds them already.
+  void keepWaitingRows(const std::filesystem::path& hostDataPath, std::chrono::milliseconds lockWait);
   void drawField(const TrackedMode& mode, int& value);
 
   // Modes whose value file exists but could not be read, by row: no check may beat a stored
@@ -66,9 +74,18 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
   // Values whose value file could not be written, by row, written again at the mode's next
   // check and at unload until they land.
   std::array<std::optional<float>, kModeCount> pendingSaves_{};
-  // History rows, each with its line end, that could not be appended yet, oldest first: they go
-  // before any newer row at the next append, and at unload, until they land.
+  // History rows, without line ends, that could not be appended yet, oldest first: they go
+  // before any newer row at the next append, at unload and at the next start-up, until they
+  // land. This process's waiting file is their copy on the disk.
   std::deque<std::string> pendingRows_;
+  // Whether the rows that wait came from a waiting file of an earlier load, and so may have
+  // landed before that load ended: the history then tells which did.
+  bool pendingMayHaveLanded_ = false;
+  // Whether this process's waiting file is there, and whether it holds exactly pendingRows_.
+  bool waitingFileExists_ = false;
+  bool waitingFileCurrent_ = true;
+  // Waiting files of processes now gone, found at start-up; their rows land before ours.
+  std::vector<std::filesystem::path> othersWaiting_;
   // Tells highwater-history that a host has the plug-in loaded on this folder, so that it does
   // not restore a value file the plug-in would write over.
   std::unique_ptr<filestore::InUseMark> inUse_;
