@@ -15,6 +15,14 @@ class PluginHarness {
  public:
   PluginHarness() {
     host.game.dataPath = dataDir.path();
+    restart();
+  }
+
+  // A fresh instance on the same host and data path, as the next load of the plug-in finds them;
+  // the one before is unloaded first.
+  void restart() {
+    if (plugin->game) plugin->onUnload();
+    plugin = std::make_shared<HighWater>();
     plugin->console = host.makeConsole();
     plugin->game = host.makeGame(1);
     plugin->now = [] { return expected::kFixedNow; };
