@@ -546,18 +546,35 @@ std::optional<TemporaryName> temporaryName(std::string_view fileName) {
   return name;
 }
 
+namespace {
+
+// The entries of a folder, listed again from the start when a signal interrupts the listing;
+// none when it cannot be listed.
+std::vector<fs::directory_entry> folderEntries(const fs::path& folder) {
+  std::vector<fs::directory_entry> listed;
+  std::error_code error;
+  do {
+    listed.clear();
+    error.clear();
+    fs::directory_iterator entries(folder, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) listed.push_back(*entries);
+  } while (error == std::errc::interrupted);
+  if (error) listed.clear();
+  return listed;
+}
+
+}  // namespace
+
 std::vector<fs::path> leftoverFiles(const fs::path& folder,
                                     const std::function<std::optional<unsigned long>(std::string_view)>& writerOf) {
   std::vector<std::pair<fs::file_time_type, fs::path>> found;
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
   const unsigned long self = currentProcess();
-  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-    const std::optional<unsigned long> writer = writerOf(entries->path().filename().string());
+  for (const fs::directory_entry& entry : folderEntries(folder)) {
+    const std::optional<unsigned long> writer = writerOf(entry.path().filename().string());
     if (!writer || (*writer != self && processIsRunning(*writer))) continue;
     std::error_code ignored;
-    if (entries->symlink_status(ignored).type() != fs::file_type::regular) continue;
-    found.emplace_back(entries->last_write_time(ignored), entries->path());
+    if (entry.symlink_status(ignored).type() != fs::file_type::regular) continue;
+    found.emplace_back(entry.last_write_time(ignored), entry.path());
   }
   std::sort(found.begin(), found.end());
   std::vector<fs::path> paths;
@@ -566,20 +583,17 @@ std::vector<fs::path> leftoverFiles(const fs::path& folder,
 }
 
 void removeStaleTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOurs) {
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) return;
   const unsigned long self = currentProcess();
-  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-    const std::string name = entries->path().filename().string();
+  for (const fs::directory_entry& entry : folderEntries(folder)) {
+    const std::string name = entry.path().filename().string();
     const std::optional<TemporaryName> temporary = temporaryName(name);
     if (!temporary || !isOurs(temporary->file)) continue;
     // This process writes nothing while it starts, so a file under its own number is a leftover
     // of an earlier process that had the same number.
     if (temporary->writer != self && processIsRunning(temporary->writer)) continue;
     std::error_code ignored;
-    if (entries->symlink_status(ignored).type() != fs::file_type::regular) continue;
-    removeFile(entries->path());
+    if (entry.symlink_status(ignored).type() != fs::file_type::regular) continue;
+    removeFile(entry.path());
   }
 }
 

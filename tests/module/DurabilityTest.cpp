@@ -4,6 +4,7 @@
 // run finds everything and keeps it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <map>
@@ -38,7 +39,7 @@ bool isWholeNumber(const std::string& text) { return std::regex_match(text, std:
 // The history's lines, each checked whole: CR LF at every end, the header only first, rows after.
 std::vector<std::string> historyRows(const fs::path& path, const std::string& context) {
   std::vector<std::string> rows;
-  if (!fs::exists(path)) return rows;
+  if (!fs::is_regular_file(path)) return rows;
   const std::string text = readBytes(path);
   EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << context << ": a torn last line";
   std::size_t at = 0;
@@ -52,15 +53,21 @@ std::vector<std::string> historyRows(const fs::path& path, const std::string& co
 }
 
 // Every file in `folder` by name, with its content; dates masked, so that runs on either side
-// of midnight compare equal.
+// of midnight compare equal, and the number of the process a waiting file is named after.
 std::map<std::string, std::string> snapshot(const fs::path& folder) {
   static const std::regex date("[0-9]{2}/[0-9]{2}/[0-9]{4}");
+  static const std::regex writer("^HighWater-waiting\\.[0-9]+\\.csv$");
   std::map<std::string, std::string> files;
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-    files[entry->path().filename().string()] = std::regex_replace(readBytes(entry->path()), date, "dd/mm/yyyy");
+    const std::string name = std::regex_replace(entry->path().filename().string(), writer, "HighWater-waiting.N.csv");
+    files[name] = entry->is_directory() ? "(folder)" : std::regex_replace(readBytes(entry->path()), date, "dd/mm/yyyy");
   }
   return files;
+}
+
+std::size_t countOf(const std::vector<std::string>& rows, const std::string& row) {
+  return static_cast<std::size_t>(std::count(rows.begin(), rows.end(), row));
 }
 
 struct Call {
@@ -123,12 +130,17 @@ class Durability : public ::testing::Test {
     historyRows(folder() / "HighWater.csv", context);
   }
 
-  // A fresh start-up and a peak in every mode afterwards: everything is found and kept.
-  void checkRecovery(const std::string& context) {
+  // A fresh start-up, after whatever held the history let go, and a peak in every mode
+  // afterwards: everything is found and kept, and every row that waited lands once.
+  void checkRecovery(const Scenario& scenario, const std::string& context) {
     std::string script = "load\nonline on\n";
     int rating = 3000;
     for (const Mode& mode : kModes) script += matchScript(mode.playlist, rating += 100);
-    const std::size_t rowsBefore = historyRows(folder() / "HighWater.csv", context).size();
+    scenario.letGo(data);
+    const std::vector<std::string> before = historyRows(folder() / "HighWater.csv", context);
+    const std::vector<std::string> waiting = waitingRowsIn(folder());
+    std::size_t rowsBefore = before.size();
+    for (const std::string& row : waiting) if (countOf(before, row) == 0) ++rowsBefore;
     const ProcessResult run = corvanhost(script + "unload\n");
     ASSERT_EQ(run.exitCode, 0) << context << run.err;
     EXPECT_EQ(run.out.find("Failed"), std::string::npos) << context << "\n" << run.out;
@@ -138,6 +150,8 @@ class Durability : public ::testing::Test {
     }
     const std::vector<std::string> rows = historyRows(folder() / "HighWater.csv", context);
     EXPECT_EQ(rows.size(), rowsBefore + 7) << context;
+    for (const std::string& row : waiting) EXPECT_EQ(countOf(rows, row), 1u) << context << ": " << row;
+    EXPECT_EQ(waitingRowsIn(folder()), std::vector<std::string>{}) << context;
     EXPECT_EQ(temporaryFiles(folder()), std::vector<fs::path>{}) << context;
   }
 
@@ -166,10 +180,18 @@ class Durability : public ::testing::Test {
           if (fs::is_directory(folder())) {
             EXPECT_EQ(readBytes(valueFile("duelMMR")), "1500") << context << "\n" << run.out;
             EXPECT_EQ(temporaryFiles(folder()), std::vector<fs::path>{}) << context;
+            // Its row is in the history or waits on the disk for it, once.
+            std::vector<std::string> rows = historyRows(folder() / "HighWater.csv", context);
+            const std::vector<std::string> waiting = waitingRowsIn(folder());
+            rows.insert(rows.end(), waiting.begin(), waiting.end());
+            EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                                    [](const std::string& row) { return row.starts_with("Duel,1500,"); }),
+                      1)
+                << context << "\n" << run.out;
           }
         }
         checkWhole(scenario, context);
-        checkRecovery(context);
+        checkRecovery(scenario, context);
         ++cases;
       }
     }
@@ -183,6 +205,8 @@ class Durability : public ::testing::Test {
 TEST_F(Durability, EveryFailedOrKilledCallOfALaterRun) { sweep(kScenarios[0]); }
 TEST_F(Durability, EveryFailedOrKilledCallOfTheFirstRun) { sweep(kScenarios[1]); }
 TEST_F(Durability, EveryFailedOrKilledCallWithFilesMissing) { sweep(kScenarios[2]); }
+TEST_F(Durability, EveryFailedOrKilledCallOfAStartThatLandsWaitingRows) { sweep(kScenarios[3]); }
+TEST_F(Durability, EveryFailedOrKilledCallWhileTheHistoryIsHeld) { sweep(kScenarios[4]); }
 
 TEST_F(Durability, CallsInterruptedAgainAndAgainEndAsUninterruptedOnes) {
   std::string script = "load\nonline on\n";

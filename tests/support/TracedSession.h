@@ -25,6 +25,13 @@ struct Scenario {
   std::map<std::string, std::string> valueFiles;  // by variable name; a mode not listed has no file
   std::string history;                            // empty: no history file
   bool folder = true;
+  std::string waiting = "";    // rows a run now gone left waiting for the history; empty: none
+  bool historyHeld = false;    // another program holds the history through the session
+
+  // The waiting file of a run now gone: no process has that number.
+  static std::filesystem::path goneRunsWaitingFile(const std::filesystem::path& data) {
+    return expected::dataFolder(data) / "HighWater-waiting.2147483647.csv";
+  }
 
   // For each mode with a stored peak, a lower rating, which must never count; then a duel peak.
   std::string script() const {
@@ -44,8 +51,31 @@ struct Scenario {
     std::filesystem::create_directory(expected::dataFolder(data));
     for (const auto& [varName, text] : valueFiles) writeBytes(expected::valueFile(data, varName), text);
     if (!history.empty()) writeBytes(expected::historyFile(data), history);
+    if (!waiting.empty()) writeBytes(goneRunsWaitingFile(data), waiting);
+    // What no append can open, on either platform: a folder in the history's place.
+    if (historyHeld) std::filesystem::create_directory(expected::historyFile(data));
+  }
+
+  // The program that held the history lets go of it.
+  void letGo(const std::filesystem::path& data) const {
+    if (historyHeld && std::filesystem::is_directory(expected::historyFile(data)))
+      std::filesystem::remove(expected::historyFile(data));
   }
 };
+
+// The rows waiting for the history in `folder`, from every waiting file there.
+inline std::vector<std::string> waitingRowsIn(const std::filesystem::path& folder) {
+  std::vector<std::string> rows;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (!name.starts_with("HighWater-waiting.") || !name.ends_with(".csv")) continue;
+    for (const std::string& line : crLfLines(readBytes(entry->path()))) {
+      if (!line.empty()) rows.push_back(line);
+    }
+  }
+  return rows;
+}
 
 inline const Scenario kScenarios[] = {
     {"files present",
@@ -59,6 +89,12 @@ inline const Scenario kScenarios[] = {
      expected::kHistoryHeader + "\r\nDuel,1202,Champion I Div 1,01/12/2026\r\n"},
     {"first run", {}, "", false},
     {"files missing", {{"duelMMR", "1202"}, {"standardMMR", "1400"}, {"rumbleMMR", "1000"}, {"snowdayMMR", "800"}}, ""},
+    {"rows waiting",
+     {{"duelMMR", "1202"}, {"doublesMMR", "1300"}},
+     expected::kHistoryHeader + "\r\nDuel,1100,Champion I Div 1,01/12/2026\r\n",
+     true,
+     "Duel,1202,Champion I Div 1,02/12/2026\r\nDoubles,1300,Champion I Div 2,02/12/2026\r\n"},
+    {"history held", {{"duelMMR", "1202"}}, "", true, "", true},
 };
 
 // Whether `line` is a whole history row as the plug-in writes it.
