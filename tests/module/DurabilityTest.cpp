@@ -140,7 +140,8 @@ class Durability : public ::testing::Test {
     const std::vector<std::string> before = historyRows(folder() / "HighWater.csv", context);
     const std::vector<std::string> waiting = waitingRowsIn(folder());
     std::size_t rowsBefore = before.size();
-    for (const std::string& row : waiting) if (countOf(before, row) == 0) ++rowsBefore;
+    for (const std::string& row : waiting)
+      if (countOf(before, row) == 0) ++rowsBefore;
     const ProcessResult run = corvanhost(script + "unload\n");
     ASSERT_EQ(run.exitCode, 0) << context << run.err;
     EXPECT_EQ(run.out.find("Failed"), std::string::npos) << context << "\n" << run.out;
@@ -187,7 +188,8 @@ class Durability : public ::testing::Test {
             EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
                                     [](const std::string& row) { return row.starts_with("Duel,1500,"); }),
                       1)
-                << context << "\n" << run.out;
+                << context << "\n"
+                << run.out;
           }
         }
         checkWhole(scenario, context);

@@ -2,8 +2,9 @@
 // from its file-system calls the test builds each state a disk may hold after the power fails
 // there, then starts a recovery session on each state and checks what a player would find:
 // every value file whole, holding its old or its new peak; every peak and row the plug-in had
-// flushed still there; every row the recovery session adds a whole line of its own; no
-// temporary file left.
+// flushed still there, in the history or waiting for it; every row that waited in the history
+// once, whole; every row the recovery session adds a whole line of its own; no temporary file
+// left.
 //
 // Two models of what a disk keeps:
 // - journalling, like ext4's ordered mode: the calls reach the disk in the order they were made,
@@ -353,11 +354,22 @@ std::vector<CrashState> strictStates(const std::vector<Effect>& effects) {
 
 struct Promises {
   std::map<std::string, std::string> valueFiles;         // by file name
-  std::vector<std::string> rows;                         // history lines, header included
+  std::set<std::string> rows;                            // history lines, header included
   std::map<std::string, std::set<std::string>> written;  // every content each value file had
 };
 
 bool isValueFile(const std::string& name) { return name.ends_with(".txt"); }
+bool isWaitingFile(const std::string& name) { return name.starts_with("HighWater-waiting.") && name.ends_with(".csv"); }
+
+// The rows that wait in the waiting files of what a person sees.
+std::vector<std::string> waitingRows(const std::map<std::string, std::string>& seen) {
+  std::vector<std::string> rows;
+  for (const auto& [path, text] : seen) {
+    if (!isWaitingFile(path.substr(path.find('/') + 1))) continue;
+    for (const std::string& line : crLfLines(text)) rows.push_back(line);
+  }
+  return rows;
+}
 
 Promises promisesAt(const std::vector<Effect>& effects, std::size_t point) {
   Promises promises;
@@ -371,11 +383,15 @@ Promises promisesAt(const std::vector<Effect>& effects, std::size_t point) {
     if (effects[i].kind == Effect::syncFolder && effects[i].folder == kFolder) {
       for (const auto& [name, file] : entries) {
         if (isValueFile(name)) promises.valueFiles[name] = disk.files[file];
+        // A waiting file is flushed before it takes its place, as a value file is.
+        if (isWaitingFile(name)) {
+          for (const std::string& row : crLfLines(disk.files[file])) promises.rows.insert(row);
+        }
       }
     }
     auto history = entries.find(kHistoryName);
     if (effects[i].kind == Effect::syncFile && history != entries.end() && history->second == effects[i].file) {
-      promises.rows = crLfLines(disk.files[effects[i].file]);
+      for (const std::string& row : crLfLines(disk.files[effects[i].file])) promises.rows.insert(row);
     }
   }
   return promises;
@@ -403,9 +419,11 @@ std::vector<std::string> problemsAfterTheCut(const CrashState& state, const Prom
     }
   }
   if (!promises.rows.empty()) {
+    // A flushed row is in the history, or still waits for it.
     auto history = seen.find(folder + kHistoryName);
-    const std::vector<std::string> lines =
-        history == seen.end() ? std::vector<std::string>{} : crLfLines(history->second);
+    std::vector<std::string> lines = history == seen.end() ? std::vector<std::string>{} : crLfLines(history->second);
+    const std::vector<std::string> waiting = waitingRows(seen);
+    lines.insert(lines.end(), waiting.begin(), waiting.end());
     for (const std::string& row : promises.rows) {
       if (std::find(lines.begin(), lines.end(), row) == lines.end()) problems.push_back("flushed line lost: " + row);
     }
@@ -415,20 +433,32 @@ std::vector<std::string> problemsAfterTheCut(const CrashState& state, const Prom
 
 class PowerCut : public ::testing::Test {
  protected:
-  // A first run and a later one, with new peaks in both.
+  // A first run and a later one, with new peaks in both; a run whose history another writer holds
+  // to its end, so that its rows wait; and a run that lands them as it starts.
   std::vector<Effect> record() {
     const fs::path data = scratch.path() / "recorded";
     fs::create_directory(data);
-    const std::string script = "load\nonline on\n" + matchScript(10, 1500) + matchScript(11, 1600) +
-                               matchScript(10, 1700) + "unload\nload\nonline on\n" + matchScript(13, 1800) +
-                               matchScript(10, 1900) + "unload\n";
-    const fs::path trace = scratch.path() / "trace.txt";
-    const ProcessResult run =
-        runSession(data, script, scratch.path(),
-                   {"-y", "-xx", "-s", "65536", "-o", trace.string(), "-e",
-                    "trace=openat,write,pwrite64,ftruncate,fsync,fdatasync,close,mkdir,unlink,rename,renameat2,link"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    return Recorder(data.string()).read(readBytes(trace));
+    Recorder recorder(data.string());
+    std::vector<Effect> effects;
+    const auto traced = [&](const std::string& script) {
+      const fs::path trace = scratch.path() / "trace.txt";
+      const ProcessResult run = runSession(
+          data, script, scratch.path(),
+          {"-y", "-xx", "-s", "65536", "-o", trace.string(), "-e",
+           "trace=openat,write,pwrite64,ftruncate,fsync,fdatasync,close,mkdir,unlink,rename,renameat2,link"});
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      const std::vector<Effect> more = recorder.read(readBytes(trace));
+      effects.insert(effects.end(), more.begin(), more.end());
+    };
+    traced("load\nonline on\n" + matchScript(10, 1500) + matchScript(11, 1600) + matchScript(10, 1700) +
+           "unload\nload\nonline on\n" + matchScript(13, 1800) + matchScript(10, 1900) + "unload\n");
+    {
+      HistoryTurnHeld held(data / kFolder / kHistoryName);
+      EXPECT_TRUE(held.held());
+      traced("load\nonline on\n" + matchScript(11, 1950) + matchScript(13, 1960) + matchScript(27, 1965) + "unload\n");
+    }
+    traced("load\nonline on\n" + matchScript(28, 1970) + "unload\n");
+    return effects;
   }
 
   // Puts `disk` in a fresh data path, runs a session with a new peak in every mode, and says
@@ -467,10 +497,25 @@ class PowerCut : public ::testing::Test {
         problems.push_back(std::string("the recovery row of ") + mode.historyName + " is not a line of its own");
       }
     }
-    // Every line the history held, a torn one included, is still a line of its own.
+    // Every row that waited is in the history once, and no longer waits.
+    const std::vector<std::string> waited = waitingRows(before);
+    for (const std::string& row : waited) {
+      if (std::count(lines.begin(), lines.end(), row) != 1) problems.push_back("the waiting row " + row + " not once");
+    }
+    if (!waitingRowsIn(folder).empty()) problems.push_back("rows still wait");
+    for (const std::string& line : lines) {
+      for (const std::string& row : waited) {
+        if (line != row && row.starts_with(line)) problems.push_back("a torn piece of a waiting row stays: " + line);
+      }
+    }
+    // Every line the history held, a torn one included, is still a line of its own; but a torn
+    // piece of a waiting row, which lands whole instead.
     auto history = before.find(std::string(kFolder) + "/" + kHistoryName);
     for (const std::string& line : history == before.end() ? std::vector<std::string>{} : crLfLines(history->second)) {
-      if (std::find(lines.begin(), lines.end(), line) == lines.end())
+      const bool tornWaitingRow = std::any_of(waited.begin(), waited.end(), [&](const std::string& row) {
+        return row.starts_with(line) || (row + "\r").starts_with(line);
+      });
+      if (std::find(lines.begin(), lines.end(), line) == lines.end() && !tornWaitingRow)
         problems.push_back("recovery lost the line " + line);
     }
     for (const fs::path& left : temporaryFiles(folder)) problems.push_back("left behind: " + left.filename().string());

@@ -12,6 +12,7 @@
 #if defined(_WIN32)
 #include <process.h>
 #else
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -123,5 +124,33 @@ class DiskFull {
  private:
   rlimit saved_{};
   void (*savedHandler_)(int) = nullptr;
+};
+
+// Another HighWater writer's turn at the history, held by this process while the object lives:
+// the lock on one byte far past its end. Other processes' appends wait for it and then fail.
+class HistoryTurnHeld {
+ public:
+  explicit HistoryTurnHeld(const std::filesystem::path& history) : descriptor_(open(history.c_str(), O_RDWR)) {
+    struct flock turn {};
+    turn.l_type = F_WRLCK;
+    turn.l_whence = SEEK_SET;
+    turn.l_start = off_t{1} << 62;
+    turn.l_len = 1;
+    held_ = descriptor_ >= 0 && fcntl(descriptor_, F_SETLK, &turn) == 0;
+  }
+  HistoryTurnHeld(const HistoryTurnHeld&) = delete;
+  HistoryTurnHeld& operator=(const HistoryTurnHeld&) = delete;
+  ~HistoryTurnHeld() { letGo(); }
+
+  bool held() const { return held_; }
+  void letGo() {
+    if (descriptor_ >= 0) close(descriptor_);
+    descriptor_ = -1;
+    held_ = false;
+  }
+
+ private:
+  int descriptor_ = -1;
+  bool held_ = false;
 };
 #endif

@@ -25,8 +25,8 @@ struct Scenario {
   std::map<std::string, std::string> valueFiles;  // by variable name; a mode not listed has no file
   std::string history;                            // empty: no history file
   bool folder = true;
-  std::string waiting = "";    // rows a run now gone left waiting for the history; empty: none
-  bool historyHeld = false;    // another program holds the history through the session
+  std::string waiting = "";  // rows a run now gone left waiting for the history; empty: none
+  bool historyHeld = false;  // another program holds the history through the session
 
   // The waiting file of a run now gone: no process has that number.
   static std::filesystem::path goneRunsWaitingFile(const std::filesystem::path& data) {
