@@ -1,6 +1,7 @@
 // Faults of the file system and the disk, injected around the built module running in
 // corvanhost: whatever fails, the host sees no exception or crash, every failure has its log
 // line, and no peak already stored is lost or damaged.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include "Expected.h"
 #include "ModuleLoader.h"
 #include "TestFiles.h"
+#include "TracedSession.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +72,32 @@ ChildResult corvanhostIn(const std::function<void()>& prepare, const fs::path& d
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+// Runs corvanhost on `script` given on its standard input and kills it once a waiting file in the
+// data folder holds `rows` rows (or after ten seconds): while the last chance at the unload waits
+// for the history, when the history is held.
+int corvanhostKilledWhileRowsWait(const fs::path& data, const std::string& script, std::size_t rows) {
+  int in[2];
+  if (pipe(in) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    close(in[1]);
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 1);
+    const std::string dataText = data.string();
+    execl(CORVANHOST, CORVANHOST, "--data", dataText.c_str(), "-", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  (void)!write(in[1], script.data(), script.size());
+  close(in[1]);
+  for (int tries = 0; tries < 1000 && waitingRowsIn(expected::dataFolder(data)).size() < rows; ++tries) usleep(10'000);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
 }
 
 void asIs() {}
@@ -229,6 +257,41 @@ TEST_F(Faults, AReadOnlyHistoryKeepsItsRows) {
   EXPECT_EQ(readBytes(history()), kHistory);
   EXPECT_EQ(readBytes(file("duelMMR")), "1500");
   otherPeaksKept();
+}
+
+// Another writer holds the history's turn through a game with four new peaks and its end, or
+// while the game is killed: the rows wait on the disk, and the first start after it lets go
+// writes all four, in order; a second start adds nothing.
+TEST_F(Faults, RowsHeldOutThroughTheEndOrAKillLandAtTheNextStart) {
+  const std::string peaks = "load\nonline on\n" + matchScript(10, 1500) + matchScript(11, 1600) +
+                            matchScript(13, 1700) + matchScript(27, 1800);
+  const std::string date = localDate("%d/%m/%Y");
+  const std::string rows = "Duel,1500,Champion I Div 1," + date + "\r\nDoubles,1600,Champion I Div 1," + date +
+                           "\r\nStandard,1700,Champion I Div 1," + date + "\r\nHoops,1800,Champion I Div 1," + date +
+                           "\r\n";
+  for (const bool killed : {false, true}) {
+    useDataPath(killed ? "killed" : "ended");
+    storedPeaks();
+    {
+      HistoryTurnHeld held(history());
+      ASSERT_TRUE(held.held());
+      if (killed) {
+        EXPECT_EQ(corvanhostKilledWhileRowsWait(data, peaks, 4), SIGKILL);
+      } else {
+        const ChildResult run = corvanhostIn(asIs, data, peaks + "unload\n", scratch.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), 'F'), 5) << "four peaks and the unload:\n" << run.out;
+      }
+      EXPECT_EQ(readBytes(history()), kHistory) << killed;
+    }
+    for (int start = 0; start < 2; ++start) {
+      const ChildResult run = corvanhostIn(asIs, data, "load\nunload\n", scratch.path());
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out.find("Failed"), std::string::npos) << run.out;
+      EXPECT_EQ(readBytes(history()), kHistory + rows) << (killed ? "killed" : "ended") << ", start " << start;
+      EXPECT_EQ(waitingRowsIn(folder()), std::vector<std::string>{});
+    }
+  }
 }
 
 TEST_F(Faults, AFullDiskLosesNothingStored) {
