@@ -108,10 +108,17 @@ struct HistoryReading {
   filestore::ReadOutcome outcome = filestore::ReadOutcome::missing;
   int rowsUsed = 0;
   int linesSkipped = 0;
+  int rowsWaiting = 0;  // rows the plug-in keeps waiting for the history, used as its rows
 };
 
 // Reads the history file at `path`, handing each row on.
 HistoryReading readHistoryFile(const std::filesystem::path& path, const RowSink& onRow, const Warn& warn);
+
+// Called for a line of a waiting file that cannot be used, with the file's name.
+using WaitingWarn = std::function<void(const std::string& file, int line, const std::string& why)>;
+// Reads the rows the plug-in keeps waiting for the history in `folder`, its waiting files in the
+// order of their names, handing each row on as the history's; how many rows were handed on.
+int readWaitingRows(const std::filesystem::path& folder, const RowSink& onRow, const WaitingWarn& warn);
 
 // Rows kept: the texts of each row live as long as the History.
 struct History {

@@ -409,6 +409,29 @@ HistoryReading readHistoryFile(const std::filesystem::path& path, const RowSink&
   return reading;
 }
 
+int readWaitingRows(const std::filesystem::path& folder, const RowSink& onRow, const WaitingWarn& warn) {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    if (waitingFileWriter(entry->path().filename().string())) files.push_back(entry->path());
+  }
+  std::sort(files.begin(), files.end());
+  int rows = 0;
+  for (const std::filesystem::path& file : files) {
+    std::vector<std::string> lines;
+    const std::string name = file.filename().string();
+    if (readWaitingFile(file, lines) != filestore::ReadOutcome::read) {
+      warn(name, 0, "cannot be read; its rows are not weighed");
+      continue;
+    }
+    HistoryReader reader(onRow, [&](int line, const std::string& why) { warn(name, line, why); });
+    for (const std::string& line : lines) reader.feed(line + "\r\n");
+    reader.finish();
+    rows += reader.rowsUsed();
+  }
+  return rows;
+}
+
 void History::keep(const HistoryRow& row) {
   // A deque never moves what it holds, so the kept row's texts stay where they point.
   HistoryRow kept = row;

@@ -99,7 +99,9 @@ std::string summaryNote(const ModeSummary& mode) {
   return note;
 }
 
-std::string readingNote(const HistoryReading& reading) {
+namespace {
+
+std::string historyNote(const HistoryReading& reading) {
   switch (reading.outcome) {
     case filestore::ReadOutcome::missing:
       return "No HighWater.csv: there is no history to weigh the value files against.";
@@ -115,6 +117,22 @@ std::string readingNote(const HistoryReading& reading) {
   return "HighWater.csv: " + rows + " used; " + std::to_string(reading.linesSkipped) +
          (reading.linesSkipped == 1 ? " line" : " lines") +
          " could not be used, so the peaks in them could not be weighed.";
+}
+
+}  // namespace
+
+std::string readingNote(const HistoryReading& reading) {
+  std::string note = historyNote(reading);
+  if (reading.rowsWaiting == 1) {
+    note +=
+        " 1 row waits for HighWater.csv (another program held it) and is weighed as its own; the next start "
+        "of the game writes it there.";
+  } else if (reading.rowsWaiting > 1) {
+    note += " " + std::to_string(reading.rowsWaiting) +
+            " rows wait for HighWater.csv (another program held it) and are weighed as its own; the next start of "
+            "the game writes them there.";
+  }
+  return note;
 }
 
 RestoreOutcome restoreValueFile(const std::filesystem::path& path, int32_t best) {

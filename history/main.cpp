@@ -52,7 +52,7 @@ std::string causeText() {
 HistoryReading readRows(const fs::path& folder, const RowSink& onRow) {
   const fs::path path = folder / kHistoryFileName;
   int warnings = 0;
-  const HistoryReading reading = readHistoryFile(path, onRow, [&](int line, const std::string& why) {
+  HistoryReading reading = readHistoryFile(path, onRow, [&](int line, const std::string& why) {
     if (++warnings <= kWarningsShown) {
       std::cerr << "highwater-history: HighWater.csv line " << line << ": " << terminalText(why) << '\n';
     }
@@ -64,6 +64,11 @@ HistoryReading readRows(const fs::path& folder, const RowSink& onRow) {
     std::cerr << "highwater-history: cannot read " << shownPath(path) << causeText()
               << "; going on without the history\n";
   }
+  // Rows the plug-in could not append yet are the history's too.
+  reading.rowsWaiting = readWaitingRows(folder, onRow, [](const std::string& file, int line, const std::string& why) {
+    std::cerr << "highwater-history: " << terminalText(file) << (line > 0 ? " line " + std::to_string(line) : "")
+              << ": " << terminalText(why) << '\n';
+  });
   return reading;
 }
 

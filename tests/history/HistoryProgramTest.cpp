@@ -271,6 +271,40 @@ TEST(HistoryProgram, RestoreRaisesWhatIsLowOrMissingAndNothingElse) {
             "HighWater.csv: 4 rows used.\n");
 }
 
+// A game that ended while another program held the history: its two new peaks are stored in
+// their value files, their rows wait beside the history. Every command weighs them as the
+// history's rows, and says that the next start of the game writes them.
+TEST(HistoryProgram, RowsThatWaitForTheHistoryAreItsRows) {
+  TempDir scratch;
+  const fs::path folder = folderWithRows(scratch, "Duel,1202,Champion I Div 1,01/12/2026\r\n");
+  writeBytes(folder / "HighWater-waiting.4242.csv",
+             "Duel,1500,Champion II Div 1,05/12/2026\r\nHoops,900,Platinum I Div 2,05/12/2026\r\n");
+  writeBytes(folder / "duelMMR.txt", "1500");
+  writeBytes(folder / "hoopsMMR.txt", "800");  // a peak before the one that waits, lost since
+  const std::string note =
+      "HighWater.csv: 1 row used. 2 rows wait for HighWater.csv (another program held it) and "
+      "are weighed as its own; the next start of the game writes them there.\n";
+
+  const ProcessResult summary = history(scratch, {"summary", pathText(folder)});
+  EXPECT_EQ(summary.exitCode, 0) << summary.err;
+  EXPECT_NE(summary.out.find("\nDuel      1500     1500             2026-12-05  Champion II Div 1  2\n"),
+            std::string::npos)
+      << "best in history, no note:\n"
+      << summary.out;
+  EXPECT_NE(summary.out.find("\nHoops     800      900"), std::string::npos) << summary.out;
+  EXPECT_EQ(summary.out.find("edited by hand"), std::string::npos) << summary.out;
+  EXPECT_TRUE(summary.out.ends_with(note)) << summary.out;
+  EXPECT_EQ(summary.err, "");
+
+  const fs::path page = scratch.path() / "report.html";
+  EXPECT_EQ(history(scratch, {"report", pathText(folder), "-o", pathText(page)}).exitCode, 0);
+  EXPECT_NE(readBytes(page).find("2 rows wait for HighWater.csv"), std::string::npos);
+
+  const ProcessResult restore = history(scratch, {"restore", pathText(folder)});
+  EXPECT_EQ(restore.out, "hoopsMMR.txt: 800 -> 900\n" + note);
+  EXPECT_EQ(readBytes(folder / "duelMMR.txt"), "1500") << "never lowered";
+}
+
 TEST(HistoryProgram, AFolderAloneGivesTheSummaryAndTheReport) {
   TempDir scratch;
   const fs::path data = seasonIn(scratch);
