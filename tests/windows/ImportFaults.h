@@ -60,9 +60,18 @@ inline bool strike(const char* name) {
   return true;
 }
 
+// Another program holds the history through the session: every open of it to append is refused.
+// Refused as write-protected, which no append waits out (a spreadsheet's sharing violation is
+// waited out for up to a second at unload), so that a sweep over a held history stays quick.
+inline bool gHistoryHeld = false;
+
 inline HANDLE WINAPI createFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                  DWORD disposition, DWORD flags, HANDLE model) {
   if (strike("CreateFileW")) return INVALID_HANDLE_VALUE;
+  if (gHistoryHeld && (access & FILE_APPEND_DATA) != 0 && std::wstring_view(path).ends_with(L"HighWater.csv")) {
+    SetLastError(ERROR_WRITE_PROTECT);
+    return INVALID_HANDLE_VALUE;
+  }
   return CreateFileW(path, access, share, security, disposition, flags, model);
 }
 inline BOOL WINAPI writeFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED at) {

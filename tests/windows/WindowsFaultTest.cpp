@@ -84,7 +84,7 @@ class WindowsFaults : public ::testing::Test {
   std::vector<std::string> historyRows(const std::string& context) {
     std::vector<std::string> rows;
     const fs::path path = folder() / "HighWater.csv";
-    if (!fs::exists(path)) return rows;
+    if (!fs::is_regular_file(path)) return rows;
     const std::string text = readBytes(path);
     EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << context << ": a torn last line";
     for (const std::string& line : crLfLines(text)) {
@@ -113,24 +113,36 @@ class WindowsFaults : public ::testing::Test {
     historyRows(context);
   }
 
-  // A fresh start-up and a peak in every mode: everything found and kept, no temporary left.
-  void checkRecovery(const std::string& context) {
+  // A fresh start-up, after whatever held the history let go, and a peak in every mode:
+  // everything found and kept, every row that waited landed once, no temporary left.
+  void checkRecovery(const Scenario& scenario, const std::string& context) {
     std::string script = "load\nonline on\n";
     int rating = 3000;
     for (const Mode& mode : kModes) script += matchScript(mode.playlist, rating += 100);
-    const std::size_t rowsBefore = historyRows(context).size();
+    faults::gHistoryHeld = false;
+    scenario.letGo(data);
+    const std::vector<std::string> before = historyRows(context);
+    const std::vector<std::string> waiting = waitingRowsIn(folder());
+    std::size_t rowsBefore = before.size();
+    for (const std::string& row : waiting) {
+      if (std::count(before.begin(), before.end(), row) == 0) ++rowsBefore;
+    }
     const std::vector<std::string> log = replay(script + "unload\n", {}, context + ", next start-up");
     for (const std::string& line : log) EXPECT_EQ(line.find("Failed"), std::string::npos) << context << ": " << line;
     rating = 3000;
     for (const Mode& mode : kModes) {
       EXPECT_EQ(readBytes(valueFile(mode.varName)), std::to_string(rating += 100)) << context << ": " << mode.varName;
     }
-    EXPECT_EQ(historyRows(context).size(), rowsBefore + 7) << context;
+    const std::vector<std::string> rows = historyRows(context);
+    EXPECT_EQ(rows.size(), rowsBefore + 7) << context;
+    for (const std::string& row : waiting) EXPECT_EQ(std::count(rows.begin(), rows.end(), row), 1) << context << row;
+    EXPECT_EQ(waitingRowsIn(folder()), std::vector<std::string>{}) << context;
     EXPECT_EQ(temporaryFiles(folder()), std::vector<fs::path>{}) << context;
   }
 
   void sweep(const Scenario& scenario) {
     arrange(scenario);
+    faults::gHistoryHeld = scenario.historyHeld;
     const std::vector<std::string> uninterrupted = replay(scenario.script(), {}, scenario.name);
     const int calls = faults::gCalls;
     ASSERT_GT(calls, 10) << "the module's file calls are counted";
@@ -139,6 +151,7 @@ class WindowsFaults : public ::testing::Test {
       for (const auto& [error, errorName] : kErrors) {
         const std::string context = std::string(scenario.name) + ", call " + std::to_string(call) + " " + errorName;
         arrange(scenario);
+        faults::gHistoryHeld = scenario.historyHeld;
         const std::vector<std::string> log = replay(scenario.script(), {call, error, false}, context);
         const std::string failed = faults::gFailed;
         const bool logged = std::any_of(log.begin(), log.end(), [](const std::string& line) {
@@ -153,9 +166,17 @@ class WindowsFaults : public ::testing::Test {
           EXPECT_TRUE(logged || toldByLeavingOut) << context << " (" << failed << ") changed the run unlogged:\n"
                                                   << lines;
         }
+        // A flush that fails is a write that failed: what it should have made durable is not.
+        // (With the history held, a waiting file whose flush fails is written again at unload, unlogged.)
+        if (failed == "_commit" && !scenario.historyHeld) {
+          EXPECT_NE(log, uninterrupted) << context << ": a failed flush went unseen";
+        }
         if (fs::is_directory(folder())) {
           EXPECT_EQ(readBytes(valueFile("duelMMR")), "1500") << context << " (" << failed << ")";
-          const std::vector<std::string> rows = historyRows(context);
+          // In the history, or waiting on the disk for it.
+          std::vector<std::string> rows = historyRows(context);
+          const std::vector<std::string> waiting = waitingRowsIn(folder());
+          rows.insert(rows.end(), waiting.begin(), waiting.end());
           EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
                                   [](const std::string& row) { return row.starts_with("Duel,1500,"); }),
                     1)
@@ -163,19 +184,20 @@ class WindowsFaults : public ::testing::Test {
           EXPECT_EQ(temporaryFiles(folder()), std::vector<fs::path>{}) << context << " (" << failed << ")";
         }
         checkWhole(scenario, context);
-        checkRecovery(context);
+        checkRecovery(scenario, context);
         ++runs;
       }
       // Ended at that call, in a process of its own.
       const std::string context = std::string(scenario.name) + ", ended at call " + std::to_string(call);
       arrange(scenario);
       writeBytes(scratch.path() / "session.txt", scenario.script());
-      const ProcessResult ended = runProcess({FAULT_HOST, HIGHWATER_MODULE, pathText(data),
-                                              pathText(scratch.path() / "session.txt"), std::to_string(call)},
-                                             scratch.path());
+      std::vector<std::string> faultHost = {FAULT_HOST, HIGHWATER_MODULE, pathText(data),
+                                            pathText(scratch.path() / "session.txt"), std::to_string(call)};
+      if (scenario.historyHeld) faultHost.push_back("held");
+      const ProcessResult ended = runProcess(faultHost, scratch.path());
       EXPECT_EQ(ended.exitCode, 99) << context << ended.err;
       checkWhole(scenario, context);
-      checkRecovery(context);
+      checkRecovery(scenario, context);
       ++runs;
     }
     std::cout << scenario.name << ": " << calls << " file calls, " << runs << " faulted runs\n";
@@ -248,5 +270,7 @@ TEST_F(WindowsFaults, AnotherHostsRowsSurviveAFailedAppend) {
 TEST_F(WindowsFaults, EveryFailedOrEndedCallOfALaterRun) { sweep(kScenarios[0]); }
 TEST_F(WindowsFaults, EveryFailedOrEndedCallOfTheFirstRun) { sweep(kScenarios[1]); }
 TEST_F(WindowsFaults, EveryFailedOrEndedCallWithFilesMissing) { sweep(kScenarios[2]); }
+TEST_F(WindowsFaults, EveryFailedOrEndedCallOfAStartThatLandsWaitingRows) { sweep(kScenarios[3]); }
+TEST_F(WindowsFaults, EveryFailedOrEndedCallWhileTheHistoryIsHeld) { sweep(kScenarios[4]); }
 
 }  // namespace

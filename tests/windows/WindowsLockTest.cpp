@@ -113,6 +113,51 @@ TEST(WindowsLocks, RowsRefusedByASpreadsheetLandInOrderOnceItLetsGo) {
       rowsOf(h).ends_with("Duel,1700,Champion I Div 2,05/03/2021\r\nStandard,1800,Champion I Div 2,05/03/2021\r\n"));
 }
 
+// A spreadsheet keeps the history open, sharing it for reading only, through the game's end: the
+// rows wait on the disk, and the next start after it lets go writes each of them once.
+TEST(WindowsLocks, RowsHeldOutThroughTheGamesEndLandOnceAtTheNextStart) {
+  PluginHarness h;
+  h.plugin->onLoad();
+  h.newLog();
+  const std::string rows =
+      "Duel,1500,Champion I Div 2,05/03/2021\r\nDoubles,1600,Champion I Div 2,05/03/2021\r\n"
+      "Standard,1700,Champion I Div 2,05/03/2021\r\nHoops,1800,Champion I Div 2,05/03/2021\r\n";
+  {
+    Holder spreadsheet(h.historyFile(), "read");
+    peak(h, 10, 1500.0f);
+    peak(h, 11, 1600.0f);
+    peak(h, 13, 1700.0f);
+    peak(h, 27, 1800.0f);
+    h.restart();  // the game ends
+    EXPECT_EQ(h.newLog(), std::vector<std::string>(5, kFailedRow));
+  }
+  for (int start = 0; start < 2; ++start) {
+    h.plugin->loadOrCreateFiles();
+    EXPECT_EQ(h.newLog().size(), expected::kLoadPassLines) << start;
+    EXPECT_EQ(rowsOf(h), rows) << start;
+    h.restart();
+  }
+  for (const auto& entry : fs::directory_iterator(h.folder())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("HighWater-waiting.")) << entry.path();
+  }
+}
+
+// A spreadsheet saves the history while the plug-in is loaded: it writes a file of its own and
+// renames it over HighWater.csv, which the plug-in holds open for its in-use mark. The rename
+// succeeds, and the next row lands in the new file.
+TEST(WindowsLocks, ASpreadsheetSavesOverTheHistoryWhileThePluginIsLoaded) {
+  PluginHarness h;
+  h.plugin->onLoad();
+  peak(h, 10, 1500.0f);
+  const std::string saved = "GameMode;PeakMMR;Rank;DateAchieved\r\nDuel;1500;Champion I Div 2;05.03.21\r\n";
+  const fs::path temporary = h.folder() / "lu1234.tmp";
+  writeBytes(temporary, saved);
+  EXPECT_TRUE(MoveFileExW(temporary.c_str(), h.historyFile().c_str(), MOVEFILE_REPLACE_EXISTING))
+      << "refused: " << GetLastError();
+  peak(h, 11, 1600.0f);
+  EXPECT_EQ(readBytes(h.historyFile()), saved + "Doubles,1600,Champion I Div 2,05/03/2021\r\n");
+}
+
 TEST(WindowsLocks, AFileHeldForAMomentIsWaitedFor) {
   // A scanner that lets no one else in; the history, which the loaded plug-in keeps open itself,
   // it can only open letting others read.
