@@ -154,6 +154,66 @@ void EventNewPeak_Baseline(benchmark::State& state) {
   }
 }
 
+// --- The event with a new peak while another program holds the history ------------------------
+
+// A data folder of its own whose history no append can open (a folder in its place), so that
+// every new peak's row waits.
+fs::path heldData() {
+  const fs::path data = freshFolder("held");
+  fs::create_directories(dataFolderOf(data));
+  fs::create_directory(historyFilePath(data));
+  return data;
+}
+
+// Each new peak's row waits: the value file replaced, the append refused, the waiting file
+// replaced with every row that waits. A fresh plug-in for each run, so that both sides write
+// waiting files of the same lengths.
+void EventNewPeakHeld(benchmark::State& state) {
+  HostRuntime host;
+  host.game.dataPath = heldData();
+  {
+    LoadedPlugin plugin(host, HIGHWATER_MODULE, 1);
+    host.game.online = true;
+    host.game.playlist = 13;
+    host.game.ranks[13] = SkillRank{15, 2, 20};
+    host.game.ratings[13] = 12345.0f;
+    for (auto _ : state) host.deliverEvent(kMatchEnded);
+    host.clearLog();
+  }
+  fs::remove_all(host.game.dataPath);
+}
+
+// The same calls made bare: the value file replaced, the history's open refused, the waiting
+// file written through a flushed temporary file and a flushed folder.
+void EventNewPeakHeld_Baseline(benchmark::State& state) {
+  const fs::path data = heldData();
+  const std::string folderPath = dataFolderOf(data).string();
+  const std::string valuePath = modeFilePath(data, "standardMMR").string();
+  const std::string historyPath = historyFilePath(data).string();
+  const std::string waitingPath = (dataFolderOf(data) / "HighWater-waiting.1.csv").string();
+  const std::string value = "12345";
+  const std::string row = "Standard,12345,Diamond III Div 3,15/12/2026\r\n";
+  const auto replace = [&](const std::string& path, const std::string& bytes) {
+    const std::string temporaryPath = path + ".baseline.tmp";
+    int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));
+    fsync(fd);
+    close(fd);
+    rename(temporaryPath.c_str(), path.c_str());
+    fd = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY);
+    fsync(fd);
+    close(fd);
+  };
+  std::string rows;
+  for (auto _ : state) {
+    replace(valuePath, value);
+    benchmark::DoNotOptimize(open(historyPath.c_str(), O_RDWR | O_CREAT | O_APPEND, 0644));
+    rows += row;
+    replace(waitingPath, rows);
+  }
+  fs::remove_all(data);
+}
+
 // --- One settings frame ------------------------------------------------------------------------
 
 PanelDriver& panel() {
@@ -366,6 +426,7 @@ const Target kTargets[] = {
     {"EventOffline", "event, not online", 1.5},
     {"EventNoPeak", "event, tracked playlist, no new peak", 1.5},
     {"EventNewPeak", "event with a new peak (value file and history row)", 1.5},
+    {"EventNewPeakHeld", "event with a new peak, the history held (its row waits)", 1.5},
     {"SettingsFrame", "one settings frame with the panel", 1.2},
     {"StartUp", "start-up on the load path, all files present", 1.5},
     {"StartUpLongLine", "start-up, a 16 MB history without a line end", 3.0},
@@ -410,6 +471,8 @@ BENCHMARK(EventNoPeak);
 BENCHMARK(EventNoPeak_Baseline);
 BENCHMARK(EventNewPeak);
 BENCHMARK(EventNewPeak_Baseline);
+BENCHMARK(EventNewPeakHeld);
+BENCHMARK(EventNewPeakHeld_Baseline);
 BENCHMARK(SettingsFrame);
 BENCHMARK(SettingsFrame_Baseline);
 BENCHMARK(StartUp);
