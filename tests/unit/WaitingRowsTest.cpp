@@ -41,9 +41,10 @@ class WaitingRows : public ::testing::Test {
   fs::path waitingFile(unsigned long writer) const {
     return h.folder() / ("HighWater-waiting." + std::to_string(writer) + ".csv");
   }
-  // Another program holds the history: a folder in its place, which no append can open.
+  // Another program holds the history: a folder in its place, which no append can open. The
+  // history itself is moved aside, since on Windows the plug-in's in-use mark keeps it open.
   void holdHistory() {
-    fs::remove(h.historyFile());
+    fs::rename(h.historyFile(), h.folder() / "HighWater.csv.aside");
     fs::create_directory(h.historyFile());
   }
   void letGo(const std::string& history) {

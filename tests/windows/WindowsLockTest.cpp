@@ -142,18 +142,21 @@ TEST(WindowsLocks, RowsHeldOutThroughTheGamesEndLandOnceAtTheNextStart) {
   }
 }
 
-// A spreadsheet saves the history while the plug-in is loaded: it writes a file of its own and
-// renames it over HighWater.csv, which the plug-in holds open for its in-use mark. The rename
-// succeeds, and the next row lands in the new file.
+// A spreadsheet saves the history while the plug-in is loaded, as Windows programs save: its new
+// content written to a file of its own, HighWater.csv (which the plug-in holds open for its
+// in-use mark) renamed to a backup, the new file renamed into its place, the backup deleted.
+// Every step succeeds, and the next row lands in the new file.
 TEST(WindowsLocks, ASpreadsheetSavesOverTheHistoryWhileThePluginIsLoaded) {
   PluginHarness h;
   h.plugin->onLoad();
   peak(h, 10, 1500.0f);
   const std::string saved = "GameMode;PeakMMR;Rank;DateAchieved\r\nDuel;1500;Champion I Div 2;05.03.21\r\n";
   const fs::path temporary = h.folder() / "lu1234.tmp";
+  const fs::path backup = h.folder() / "HighWater.csv.bak";
   writeBytes(temporary, saved);
-  EXPECT_TRUE(MoveFileExW(temporary.c_str(), h.historyFile().c_str(), MOVEFILE_REPLACE_EXISTING))
-      << "refused: " << GetLastError();
+  EXPECT_TRUE(MoveFileExW(h.historyFile().c_str(), backup.c_str(), 0)) << "refused: " << GetLastError();
+  EXPECT_TRUE(MoveFileExW(temporary.c_str(), h.historyFile().c_str(), 0)) << "refused: " << GetLastError();
+  EXPECT_TRUE(DeleteFileW(backup.c_str())) << "refused: " << GetLastError();
   peak(h, 11, 1600.0f);
   EXPECT_EQ(readBytes(h.historyFile()), saved + "Doubles,1600,Champion I Div 2,05/03/2021\r\n");
 }
