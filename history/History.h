@@ -40,7 +40,10 @@ using RowSink = std::function<void(const HistoryRow& row)>;
 // trailing fields and blanks around fields; blank lines and a missing header. Skips, with a
 // warning, a line that is not a row of a known mode with a whole-number rating, or a last line
 // torn off before its end; fields past the fourth are ignored. A row exactly as the plug-in writes
-// it, CR LF included, is day first. Any other date whose order (day or month first) is not certain
+// it, CR LF included, is day first, unless its date could be either and the file tells otherwise:
+// only month first keeps it between the dates of the rows around it (the plug-in appends in time
+// order), or, where both orders or neither do, the rows before and after it show month first;
+// read day first against such rows, it is named. Any other date whose order (day or month first) is not certain
 // is settled by the nearest rows before and after it whose order a spreadsheet's date shows (else
 // by the plug-in's rows around it, day first); where they disagree or there are none, it is read
 // day first and named. Every date read month first is named, in one line at the end. Memory stays
@@ -67,6 +70,7 @@ class HistoryReader {
     std::string rank = "";
     std::string dateText = "";
     DateReading date = {};
+    bool ownRow = false;  // in the plug-in's own form: day first unless the file tells otherwise
   };
 
   void feedText(std::string_view text);
@@ -76,9 +80,14 @@ class HistoryReader {
   void warn(int line, std::string why);
   Waiting& nextWaiting();
   void skip(int line, std::string why);
-  void hand(const HistoryRow& row, const DateReading& date, std::string_view dateText);
-  // Hands on what waits, its dates settled with `next`, the order of the row that came after.
-  void settle(DateReading::Order next);
+  void hand(const HistoryRow& row, const DateReading& date, std::string_view dateText, bool ownRow);
+  // Hands on what waits, its dates settled with `next`, the order of the row that came after, and
+  // `nextDate`, its date.
+  void settle(DateReading::Order next, const std::optional<Date>& nextDate);
+  // The order of a held row in the plug-in's own form whose date could be either, between rows of
+  // `before` and `next` orders and the dates around it.
+  DateReading::Order ownRowOrder(const Waiting& entry, DateReading::Order before, DateReading::Order next,
+                                 const std::optional<Date>& nextDate) const;
   // Counts a row's date as read month first, for the line that names them all at the end.
   void noteMonthFirst(int line, std::string_view dateText, const DateReading& date);
 
@@ -94,6 +103,8 @@ class HistoryReader {
   std::vector<Waiting> waiting_;
   std::size_t waitingCount_ = 0;
   DateReading::Order lastOrder_ = DateReading::Order::unknown;
+  // The date of the last row handed on: the plug-in appends its rows in time order.
+  std::optional<Date> lastDate_;
   // The runs of lines whose dates were read month first, and the first date that could only be.
   std::vector<std::pair<int, int>> monthFirst_;
   std::string monthFirstEvidence_;

@@ -193,7 +193,7 @@ void HistoryReader::finish() {
   }
   if (!partial_.empty()) readLine(partial_, false);
   partial_.clear();
-  settle(DateReading::Order::unknown);
+  settle(DateReading::Order::unknown, std::nullopt);
   if (monthFirst_.empty()) return;
   // One line names every date read month first: none is ever read so unsaid.
   std::string lines;
@@ -254,10 +254,12 @@ void HistoryReader::readLine(std::string_view line, bool ended) {
   std::string_view dateText;
   const bool ownForm = readOwnRow(line, row, date, dateText);
   if (!ownForm && !readOtherRow(line, ended, first, row, dateText)) return;
-  // A row as the plug-in writes it, its CR LF included, is the plug-in's: its date is day first,
-  // whatever rows a spreadsheet saved month first around it (a spreadsheet ends its lines in LF
-  // alone here, or quotes, or writes two-digit years), and it tells nothing of their order.
-  if (ownForm && crLf && date.kind != DateReading::Kind::none && date.order != DateReading::Order::monthFirst) {
+  // A row as the plug-in writes it, its CR LF included, is the plug-in's as far as the file can
+  // tell: its date is day first, and it tells nothing of the order of the rows around it. One
+  // whose date could be either waits for the rows after it, though: a spreadsheet on Windows
+  // that saved the history month first also writes such rows.
+  const bool ownRow = ownForm && crLf && date.kind == DateReading::Kind::ambiguous;
+  if (ownForm && crLf && date.kind == DateReading::Kind::certain && date.order != DateReading::Order::monthFirst) {
     date = DateReading{DateReading::Kind::certain, DateReading::Order::plugIn, date.dayFirst, {}};
   }
   row.line = lineNumber_;
@@ -277,7 +279,7 @@ void HistoryReader::readLine(std::string_view line, bool ended) {
                                : "date " + quoted(dateText) + " is no date; kept without a date");
     }
   }
-  hand(row, date, dateText);
+  hand(row, date, dateText, ownRow);
 }
 
 bool HistoryReader::readOtherRow(std::string_view line, bool ended, bool first, HistoryRow& row,
@@ -321,8 +323,10 @@ bool HistoryReader::readOtherRow(std::string_view line, bool ended, bool first, 
   return true;
 }
 
-void HistoryReader::hand(const HistoryRow& row, const DateReading& date, std::string_view dateText) {
-  if (date.kind == DateReading::Kind::certain && date.order != DateReading::Order::unknown) settle(date.order);
+void HistoryReader::hand(const HistoryRow& row, const DateReading& date, std::string_view dateText, bool ownRow) {
+  if (date.kind == DateReading::Kind::certain && date.order != DateReading::Order::unknown) {
+    settle(date.order, date.dayFirst);
+  }
   if (date.kind == DateReading::Kind::ambiguous || waitingCount_ > 0) {
     // Held, with its texts, until a row after it tells the order of its date.
     Waiting& held = nextWaiting();
@@ -333,10 +337,11 @@ void HistoryReader::hand(const HistoryRow& row, const DateReading& date, std::st
     held.rank.assign(row.rank);
     held.dateText.assign(dateText);
     held.date = date;
+    held.ownRow = ownRow;
     return;
   }
   HistoryRow handed = row;
-  if (date.kind == DateReading::Kind::certain) handed.date = date.dayFirst;
+  if (date.kind == DateReading::Kind::certain) handed.date = lastDate_ = date.dayFirst;
   if (date.order == DateReading::Order::monthFirst) noteMonthFirst(row.line, dateText, date);
   ++rowsUsed_;
   onRow_(handed);
@@ -362,7 +367,19 @@ DateReading::Order settledOrder(DateReading::Order before, DateReading::Order ne
 
 }  // namespace
 
-void HistoryReader::settle(DateReading::Order next) {
+DateReading::Order HistoryReader::ownRowOrder(const Waiting& entry, DateReading::Order before, DateReading::Order next,
+                                              const std::optional<Date>& nextDate) const {
+  using Order = DateReading::Order;
+  const auto inOrder = [&](const Date& date) {
+    return (!lastDate_ || *lastDate_ <= date) && (!nextDate || date <= *nextDate);
+  };
+  const bool dayFirstFits = inOrder(entry.date.dayFirst);
+  if (dayFirstFits != inOrder(entry.date.monthFirst)) return dayFirstFits ? Order::dayFirst : Order::monthFirst;
+  // A spreadsheet's save after which the plug-in went on writing shows month first only before.
+  return before == Order::monthFirst && next == Order::monthFirst ? Order::monthFirst : Order::dayFirst;
+}
+
+void HistoryReader::settle(DateReading::Order next, const std::optional<Date>& nextDate) {
   using Order = DateReading::Order;
   const Order before = lastOrder_;
   if (shownBySpreadsheet(next) || (next == Order::plugIn && !shownBySpreadsheet(lastOrder_))) lastOrder_ = next;
@@ -378,7 +395,17 @@ void HistoryReader::settle(DateReading::Order next) {
     HistoryRow row = entry.row;
     row.text = entry.text;
     row.rank = entry.rank;
-    if (entry.date.kind == DateReading::Kind::ambiguous) {
+    if (entry.ownRow) {
+      const Order own = ownRowOrder(entry, before, next, nextDate);
+      if (own == Order::dayFirst && before == Order::monthFirst && next == Order::monthFirst) {
+        warn_(entry.line, "date " + quoted(std::string_view(entry.dateText)) + " read day first (" +
+                              entry.date.dayFirst.text() +
+                              "), the only order that keeps the rows in time, though the rows around it were saved "
+                              "month first");
+      }
+      row.date = own == Order::monthFirst ? entry.date.monthFirst : entry.date.dayFirst;
+      if (own == Order::monthFirst) noteMonthFirst(entry.line, entry.dateText, entry.date);
+    } else if (entry.date.kind == DateReading::Kind::ambiguous) {
       if (order == Order::unknown) {
         warn_(entry.line, "date " + quoted(std::string_view(entry.dateText)) + " could be day first (" +
                               entry.date.dayFirst.text() + ") or month first (" + entry.date.monthFirst.text() +
@@ -390,6 +417,7 @@ void HistoryReader::settle(DateReading::Order next) {
       row.date = entry.date.dayFirst;
       if (entry.date.order == Order::monthFirst) noteMonthFirst(entry.line, entry.dateText, entry.date);
     }
+    if (row.date) lastDate_ = row.date;
     ++rowsUsed_;
     onRow_(row);
   }

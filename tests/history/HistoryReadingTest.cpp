@@ -302,6 +302,23 @@ TEST(HistoryReading, DatesAsPeopleWriteThemAndNeverGuessedInSilence) {
        {"2026-09-13", "2026-10-02", "2027-02-03", "2026-10-03"},
        {"2: dates read month first, as a spreadsheet saved them (\"09/13/2026\" on line 2 is no date day first): "
         "lines 2-3, 5"}},
+      {"rows like the plug-in's in a month-first save (CR LF, zero-padded) keep the rows in time",
+       {"09/13/2026", "10/05/2026", "10/20/2026"},
+       {"2026-09-13", "2026-10-05", "2026-10-20"},
+       {"2: dates read month first, as a spreadsheet saved them (\"09/13/2026\" on line 2 is no date day first): "
+        "lines 2-4"}},
+      {"rows like the plug-in's between month-first rows, either order in time",
+       {"09/13/2026", "11/12/2026", "12/20/2026"},
+       {"2026-09-13", "2026-11-12", "2026-12-20"},
+       {"2: dates read month first, as a spreadsheet saved them (\"09/13/2026\" on line 2 is no date day first): "
+        "lines 2-4"}},
+      {"a row like the plug-in's that only day first keeps in time, against its neighbours, named",
+       {"09/13/2026", "01/10/2026", "10/20/2026"},
+       {"2026-09-13", "2026-10-01", "2026-10-20"},
+       {"3: date \"01/10/2026\" read day first (2026-10-01), the only order that keeps the rows in time, though the "
+        "rows around it were saved month first",
+        "2: dates read month first, as a spreadsheet saved them (\"09/13/2026\" on line 2 is no date day first): "
+        "lines 2, 4"}},
       {"two-digit years, day first",
        {"01/09/26", "13/09/26", "1/9/26"},
        {"2026-09-01", "2026-09-13", "2026-09-01"},
