@@ -101,7 +101,10 @@ std::size_t firstLineEnd(std::string_view text, TextEncoding encoding) {
 bool firstLineEnded(std::string_view head) { return firstLineEnd(head, encodingOf(head)) != std::string_view::npos; }
 
 std::string firstLine(std::string_view text) {
+  // Told once, by the file's first bytes: what stands behind a UTF-8 byte-order mark is UTF-8,
+  // whatever it holds.
   const TextEncoding encoding = encodingOf(text);
+  const bool ended = firstLineEnd(text, encoding) != std::string_view::npos;
   std::string line;
   if (encoding == TextEncoding::utf8) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -111,7 +114,7 @@ std::string firstLine(std::string_view text) {
     line = utf16ToUtf8(text.substr(markSize(encoding), end == std::string_view::npos ? end : end - markSize(encoding)),
                        encoding);
   }
-  if (firstLineEnded(text) && !line.empty() && line.back() == '\r') line.pop_back();
+  if (ended && !line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
 

@@ -12,7 +12,10 @@
 
 enum class TextEncoding { utf8, utf16le, utf16be };
 
-// The encoding a file's first bytes announce: UTF-16 after its byte-order mark, else UTF-8.
+// The encoding a file's first bytes announce: UTF-16 after its byte-order mark, else UTF-8. The
+// header check, the appender and highwater-history's reader all tell it here, once, from the very
+// first bytes: a UTF-8 byte-order mark makes the file UTF-8 even where a UTF-16 one follows it
+// (those two bytes are then part of the first line, as bytes that are no UTF-8).
 inline TextEncoding encodingOf(std::string_view start) {
   if (start.starts_with("\xFF\xFE")) return TextEncoding::utf16le;
   if (start.starts_with("\xFE\xFF")) return TextEncoding::utf16be;

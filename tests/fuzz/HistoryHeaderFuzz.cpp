@@ -1,5 +1,6 @@
 // The history's first line, as the header check reads it, against a line read by getline (for
-// every history but one saved as UTF-16, which is decoded first).
+// every history but one saved as UTF-16, which is decoded first). The first bytes alone tell the
+// encoding: behind a UTF-8 byte-order mark the file is UTF-8, a UTF-16 mark after it included.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (input.starts_with("\xFF\xFE") || input.starts_with("\xFE\xFF")) return 0;
   const std::string line = firstLine(input);
 
-  // A byte-order mark in front belongs to no line.
+  // A UTF-8 byte-order mark in front belongs to no line; whatever follows it is the line's.
   const std::string text = input.starts_with("\xEF\xBB\xBF") ? input.substr(3) : input;
   std::istringstream stream(text);
   std::string expected;
