@@ -424,7 +424,7 @@ ReadOutcome readPieces(const fs::path& path, const std::function<bool(std::strin
     closeFile(descriptor);
     return ReadOutcome::unreadable;
   }
-  char buffer[16384];
+  char buffer[65536];
   int64_t got;
   while ((got = readSome(descriptor, buffer, sizeof buffer)) > 0) {
     if (!consume(std::string_view(buffer, static_cast<std::size_t>(got)))) break;
@@ -546,10 +546,6 @@ std::optional<TemporaryName> temporaryName(std::string_view fileName) {
   return name;
 }
 
-namespace {
-
-// The entries of a folder, listed again from the start when a signal interrupts the listing;
-// none when it cannot be listed.
 std::vector<fs::directory_entry> folderEntries(const fs::path& folder) {
   std::vector<fs::directory_entry> listed;
   std::error_code error;
@@ -563,13 +559,11 @@ std::vector<fs::directory_entry> folderEntries(const fs::path& folder) {
   return listed;
 }
 
-}  // namespace
-
-std::vector<fs::path> leftoverFiles(const fs::path& folder,
+std::vector<fs::path> leftoverFiles(const std::vector<fs::directory_entry>& entries,
                                     const std::function<std::optional<unsigned long>(std::string_view)>& writerOf) {
   std::vector<std::pair<fs::file_time_type, fs::path>> found;
   const unsigned long self = currentProcess();
-  for (const fs::directory_entry& entry : folderEntries(folder)) {
+  for (const fs::directory_entry& entry : entries) {
     const std::optional<unsigned long> writer = writerOf(entry.path().filename().string());
     if (!writer || (*writer != self && processIsRunning(*writer))) continue;
     std::error_code ignored;
@@ -582,9 +576,10 @@ std::vector<fs::path> leftoverFiles(const fs::path& folder,
   return paths;
 }
 
-void removeStaleTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOurs) {
+void removeStaleTemporaries(const std::vector<fs::directory_entry>& entries,
+                            const std::function<bool(std::string_view)>& isOurs) {
   const unsigned long self = currentProcess();
-  for (const fs::directory_entry& entry : folderEntries(folder)) {
+  for (const fs::directory_entry& entry : entries) {
     const std::string name = entry.path().filename().string();
     const std::optional<TemporaryName> temporary = temporaryName(name);
     if (!temporary || !isOurs(temporary->file)) continue;

@@ -121,17 +121,23 @@ struct TemporaryName {
 };
 std::optional<TemporaryName> temporaryName(std::string_view fileName);
 
-// The files in `folder` that a process wrote under its own number, as `writerOf` reads it from a
-// name, and that no running process but this one can still be writing: this process's own, and
-// those of writers now gone (a crash, a kill, a power cut). Oldest first.
+// The entries of a folder, listed again from the start when a signal interrupts the listing;
+// none when it cannot be listed. Start-up lists its folder once, for both of the next two.
+std::vector<std::filesystem::directory_entry> folderEntries(const std::filesystem::path& folder);
+
+// Of a folder's `entries`, the files that a process wrote under its own number, as `writerOf`
+// reads it from a name, and that no running process but this one can still be writing: this
+// process's own, and those of writers now gone (a crash, a kill, a power cut). Oldest first.
 std::vector<std::filesystem::path> leftoverFiles(
-    const std::filesystem::path& folder, const std::function<std::optional<unsigned long>(std::string_view)>& writerOf);
+    const std::vector<std::filesystem::directory_entry>& entries,
+    const std::function<std::optional<unsigned long>(std::string_view)>& writerOf);
 
 // This process's number, as names of files it writes carry it.
 unsigned long currentProcess();
 
-// Removes the temporary files that writers now gone (a crash, a power cut) left in `folder`
-// beside a file whose name `isOurs` accepts. Those of a writer that is still running stay.
-void removeStaleTemporaries(const std::filesystem::path& folder, const std::function<bool(std::string_view)>& isOurs);
+// Removes, of a folder's `entries`, the temporary files that writers now gone (a crash, a power
+// cut) left beside a file whose name `isOurs` accepts. Those of a writer still running stay.
+void removeStaleTemporaries(const std::vector<std::filesystem::directory_entry>& entries,
+                            const std::function<bool(std::string_view)>& isOurs);
 
 }  // namespace filestore

@@ -87,54 +87,78 @@ int32_t parseModeValue(std::string_view text) {
 
 namespace {
 
-// Where the first line of `text` ends (its LF), in `encoding`; npos when it has not ended.
-std::size_t firstLineEnd(std::string_view text, TextEncoding encoding) {
-  if (encoding == TextEncoding::utf8) return text.find('\n');
-  for (std::size_t at = markSize(encoding); at + 1 < text.size(); at += 2) {
+// Where the first line of `text` ends (its LF), in `encoding`, looking from `from` on; npos when
+// it has not ended.
+std::size_t firstLineEnd(std::string_view text, TextEncoding encoding, std::size_t from = 0) {
+  if (encoding == TextEncoding::utf8) return text.find('\n', from);
+  // From the code unit that holds byte `from`.
+  const std::size_t mark = markSize(encoding);
+  for (std::size_t at = from <= mark ? mark : mark + (from - mark) / 2 * 2; at + 1 < text.size(); at += 2) {
     if (codeUnitAt(text, at, encoding) == '\n') return at;
   }
   return std::string_view::npos;
 }
 
+bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+// How many control characters `text` holds: a loop without branches, which the compiler turns
+// into vector instructions.
+std::size_t controlCount(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) count += static_cast<std::size_t>(isControl(static_cast<unsigned char>(c)));
+  return count;
+}
+
 }  // namespace
 
-bool firstLineEnded(std::string_view head) { return firstLineEnd(head, encodingOf(head)) != std::string_view::npos; }
+bool firstLineEndsWithin(std::string_view head, std::size_t newBytes) {
+  return firstLineEnd(head, encodingOf(head), head.size() - std::min(newBytes, head.size())) != std::string_view::npos;
+}
 
-std::string firstLine(std::string_view text) {
+std::string_view firstLine(std::string_view text, std::string& decoded) {
   // Told once, by the file's first bytes: what stands behind a UTF-8 byte-order mark is UTF-8,
   // whatever it holds.
   const TextEncoding encoding = encodingOf(text);
-  const bool ended = firstLineEnd(text, encoding) != std::string_view::npos;
-  std::string line;
+  const std::size_t end = firstLineEnd(text, encoding);
+  std::string_view line;
   if (encoding == TextEncoding::utf8) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    line = text.substr(0, text.find('\n'));
+    line = text.substr(0, end);
+    if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
   } else {
-    const std::size_t end = firstLineEnd(text, encoding);
-    line = utf16ToUtf8(text.substr(markSize(encoding), end == std::string_view::npos ? end : end - markSize(encoding)),
-                       encoding);
+    const std::size_t mark = markSize(encoding);
+    decoded = utf16ToUtf8(text.substr(mark, end == std::string_view::npos ? end : end - mark), encoding);
+    line = decoded;
   }
-  if (ended && !line.empty() && line.back() == '\r') line.pop_back();
+  if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
   return line;
 }
 
-std::string logText(std::string_view text) {
-  std::string shown;
-  shown.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+std::string firstLine(std::string_view text) {
+  std::string decoded;
+  return std::string(firstLine(text, decoded));
+}
+
+void appendLogText(std::string& shown, std::string_view text) {
+  const std::size_t controls = controlCount(text);
+  shown.reserve(shown.size() + text.size() + 3 * controls);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // The run up to the next control character goes in one piece; without any, the whole text.
+    std::size_t end = controls == 0 ? text.size() : at;
+    while (end < text.size() && !isControl(static_cast<unsigned char>(text[end]))) ++end;
+    shown.append(text, at, end - at);
+    if (end == text.size()) break;
+    const auto byte = static_cast<unsigned char>(text[end]);
     if (byte == '\t') {
       shown += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
+    } else {
       static const char hex[] = "0123456789ABCDEF";
       shown += "\\x";
       shown += hex[byte >> 4];
       shown += hex[byte & 0xF];
-    } else {
-      shown += c;
     }
+    at = end + 1;
   }
-  return shown;
 }
 
 std::string formatHistoryDate(std::time_t when) {

@@ -30,7 +30,7 @@ filestore::ReadOutcome readHistoryHead(const fs::path& path, std::string& head) 
   head.clear();
   return filestore::readPieces(path, [&](std::string_view piece) {
     head.append(piece);
-    return !firstLineEnded(head);
+    return !firstLineEndsWithin(head, piece.size());
   });
 }
 
@@ -249,9 +249,9 @@ void HighWater::keepWaitingRows(const fs::path& hostDataPath, std::chrono::milli
   }
 }
 
-void HighWater::findWaitingRows(const fs::path& hostDataPath) {
+void HighWater::findWaitingRows(const std::vector<fs::directory_entry>& folderEntries) {
   const unsigned long self = filestore::currentProcess();
-  for (fs::path& path : filestore::leftoverFiles(dataFolderOf(hostDataPath), waitingFileWriter)) {
+  for (fs::path& path : filestore::leftoverFiles(folderEntries, waitingFileWriter)) {
     if (waitingFileWriter(path.filename().string()) != self) {
       othersWaiting_.push_back(std::move(path));
       continue;
@@ -311,7 +311,8 @@ void HighWater::createDefaultFiles(const fs::path& hostDataPath) {
 }
 
 void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
-  filestore::removeStaleTemporaries(dataFolderOf(hostDataPath), isHighWaterFileName);
+  const std::vector<fs::directory_entry> folderEntries = filestore::folderEntries(dataFolderOf(hostDataPath));
+  filestore::removeStaleTemporaries(folderEntries, isHighWaterFileName);
   console->log(kFolderFound);
   console->log(kLoadStart);
   for (const TrackedMode& mode : modesInRowOrder()) {
@@ -336,16 +337,21 @@ void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
 
   std::string head;
   switch (readHistoryHead(historyFilePath(hostDataPath), head)) {
-    case filestore::ReadOutcome::read:
+    case filestore::ReadOutcome::read: {
       console->log(kHistoryFound);
-      if (const std::string line = firstLine(head); line == kHistoryHeader) {
+      std::string decoded;
+      if (const std::string_view line = firstLine(head, decoded); line == kHistoryHeader) {
         console->log(kHistoryValid);
       } else {
         console->log(kHistoryInvalid);
         console->log(kExpected + std::string(kHistoryHeader));
-        console->log(kReceived + logText(line));
+        // However long the line, it is copied once more only, into the log line.
+        std::string received = kReceived;
+        appendLogText(received, line);
+        console->log(std::move(received));
       }
       break;
+    }
     case filestore::ReadOutcome::missing:
       console->log(kCreatingHistory);
       createHistoryFile(hostDataPath);
@@ -355,7 +361,7 @@ void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
       console->log(kHistoryNotRead);
       break;
   }
-  findWaitingRows(hostDataPath);
+  findWaitingRows(folderEntries);
   if (!pendingRows_.empty() || !othersWaiting_.empty()) landWaitingRows(filestore::kBriefWait);
   console->log(kLoadEnd);
 }

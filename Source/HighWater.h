@@ -59,7 +59,7 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
   void restorePeak(const TrackedMode& mode, int32_t value);
   // Finds the rows that earlier runs left waiting: this process's own become its waiting rows,
   // those of processes now gone land before them.
-  void findWaitingRows(const std::filesystem::path& hostDataPath);
+  void findWaitingRows(const std::vector<std::filesystem::directory_entry>& folderEntries);
   // Lands every row that waits, oldest first: other runs' waiting files, then this one's rows in
   // one append; true once none waits. On a failure the rows are kept on the disk, then it is
   // logged.
