@@ -394,9 +394,14 @@ std::optional<std::string> lineStartAfter(int descriptor, int64_t size, TextEnco
 }  // namespace
 
 bool removeFile(const fs::path& path) {
-  std::error_code error;
-  fs::remove(path, error);
-  return !error;
+#if defined(_WIN32)
+  // The system's own call: the C++ library's remove opens and closes a handle of its own, and ends
+  // the process should that close ever fail.
+  return DeleteFileW(path.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND ||
+         GetLastError() == ERROR_PATH_NOT_FOUND;
+#else
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+#endif
 }
 
 unsigned long currentProcess() {

@@ -79,6 +79,13 @@ std::size_t splitFields(std::string_view line, char separator, std::string_view 
   }
 }
 
+// The number of the two digits at `text`; -1 when they are not two digits.
+int twoDigits(const char* text) {
+  const auto tens = static_cast<unsigned>(text[0] - '0');
+  const auto ones = static_cast<unsigned>(text[1] - '0');
+  return tens < 10 && ones < 10 ? static_cast<int>(tens * 10 + ones) : -1;
+}
+
 // Reads a row written exactly as the plug-in writes it, "Mode,rating,rank,dd/mm/yyyy": a known
 // mode, a rating of one to nine digits, a rank with no comma and no quote first, and nothing
 // after the date. Every row of a long history comes here, so it is one pass with no copy; a line
@@ -107,13 +114,14 @@ bool readOwnRow(std::string_view line, HistoryRow& row, DateReading& date, std::
   if (!rank.empty() && rank.front() == '"') return false;
   const std::string_view day = line.substr(rankEnd + 1);
   if (day.size() != 10 || day[2] != '/' || day[5] != '/') return false;
-  const std::optional<int> dayOrMonth = digitsNumber(day.substr(0, 2), 2, 2);
-  const std::optional<int> monthOrDay = digitsNumber(day.substr(3, 2), 2, 2);
-  const std::optional<int> year = digitsNumber(day.substr(6), 4, 4);
-  if (!dayOrMonth || !monthOrDay || !year) return false;
+  const int dayOrMonth = twoDigits(day.data());
+  const int monthOrDay = twoDigits(day.data() + 3);
+  const int centuries = twoDigits(day.data() + 6);
+  const int years = twoDigits(day.data() + 8);
+  if (dayOrMonth < 0 || monthOrDay < 0 || centuries < 0 || years < 0) return false;
   row.rating = rating;
   row.rank = rank;
-  date = readDayMonth(*dayOrMonth, *monthOrDay, *year);
+  date = readDayMonth(dayOrMonth, monthOrDay, centuries * 100 + years);
   dateText = day;
   return true;
 }
@@ -260,7 +268,7 @@ void HistoryReader::readLine(std::string_view line, bool ended) {
   // that saved the history month first also writes such rows.
   const bool ownRow = ownForm && crLf && date.kind == DateReading::Kind::ambiguous;
   if (ownForm && crLf && date.kind == DateReading::Kind::certain && date.order != DateReading::Order::monthFirst) {
-    date = DateReading{DateReading::Kind::certain, DateReading::Order::plugIn, date.dayFirst, {}};
+    date.order = DateReading::Order::plugIn;
   }
   row.line = lineNumber_;
   row.text = line;

@@ -86,6 +86,10 @@ inline BOOL WINAPI flushFileBuffers(HANDLE file) {
   if (strike("FlushFileBuffers")) return FALSE;
   return FlushFileBuffers(file);
 }
+inline BOOL WINAPI deleteFileW(LPCWSTR path) {
+  if (strike("DeleteFileW")) return FALSE;
+  return DeleteFileW(path);
+}
 inline BOOL WINAPI moveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   if (strike("MoveFileExW")) return FALSE;
   return MoveFileExW(from, to, flags);
@@ -151,6 +155,7 @@ inline const Hook kHooks[] = {
     {"ReadFile", reinterpret_cast<void*>(&readFile)},
     {"FlushFileBuffers", reinterpret_cast<void*>(&flushFileBuffers)},
     {"MoveFileExW", reinterpret_cast<void*>(&moveFileExW)},
+    {"DeleteFileW", reinterpret_cast<void*>(&deleteFileW)},
     {"SetFilePointerEx", reinterpret_cast<void*>(&setFilePointerEx)},
     {"SetEndOfFile", reinterpret_cast<void*>(&setEndOfFile)},
     {"LockFileEx", reinterpret_cast<void*>(&lockFileEx)},
