@@ -165,6 +165,17 @@ fs::path heldData() {
   return data;
 }
 
+// A copy of the module, loaded as a module of its own: the plug-in is one instance per module,
+// which the other figures share.
+const fs::path& moduleCopy() {
+  static const fs::path copy = [] {
+    const fs::path path = freshFolder("module-copy") / "HighWater-copy.so";
+    fs::copy_file(HIGHWATER_MODULE, path);
+    return path;
+  }();
+  return copy;
+}
+
 // Each new peak's row waits: the value file replaced, the append refused, the waiting file
 // replaced with every row that waits. A fresh plug-in for each run, so that both sides write
 // waiting files of the same lengths.
@@ -172,7 +183,7 @@ void EventNewPeakHeld(benchmark::State& state) {
   HostRuntime host;
   host.game.dataPath = heldData();
   {
-    LoadedPlugin plugin(host, HIGHWATER_MODULE, 1);
+    LoadedPlugin plugin(host, moduleCopy(), 1);
     host.game.online = true;
     host.game.playlist = 13;
     host.game.ranks[13] = SkillRank{15, 2, 20};
@@ -501,5 +512,6 @@ int main(int argc, char** argv) {
   fs::remove_all(seasonData());
   fs::remove_all(longLineData());
   fs::remove_all(millionRows().parent_path());
+  fs::remove_all(moduleCopy().parent_path());
   return allMet ? 0 : 1;
 }
