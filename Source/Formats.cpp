@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "ModeTable.h"
@@ -101,12 +102,23 @@ std::size_t firstLineEnd(std::string_view text, TextEncoding encoding, std::size
 
 bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
-// How many control characters `text` holds: a loop without branches, which the compiler turns
-// into vector instructions.
-std::size_t controlCount(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text) count += static_cast<std::size_t>(isControl(static_cast<unsigned char>(c)));
-  return count;
+// Whether any of the eight bytes of `word` is a control character: below 0x20, or 0x7F.
+bool holdsControl(uint64_t word) {
+  constexpr uint64_t ones = 0x0101010101010101;
+  constexpr uint64_t highs = 0x8080808080808080;
+  const uint64_t xorDelete = word ^ (ones * 0x7F);
+  return ((((word - ones * 0x20) & ~word) | ((xorDelete - ones) & ~xorDelete)) & highs) != 0;
+}
+
+// Where the first control character of `text` from `at` on stands, eight bytes looked at a
+// time; the size of `text` when there is none.
+std::size_t nextControl(std::string_view text, std::size_t at) {
+  for (uint64_t word; at + 8 <= text.size(); at += 8) {
+    std::memcpy(&word, text.data() + at, 8);
+    if (holdsControl(word)) break;
+  }
+  while (at < text.size() && !isControl(static_cast<unsigned char>(text[at]))) ++at;
+  return at;
 }
 
 }  // namespace
@@ -138,14 +150,14 @@ std::string firstLine(std::string_view text) {
   return std::string(firstLine(text, decoded));
 }
 
+bool needsEscaping(std::string_view text) { return nextControl(text, 0) != text.size(); }
+
 void appendLogText(std::string& shown, std::string_view text) {
-  const std::size_t controls = controlCount(text);
-  shown.reserve(shown.size() + text.size() + 3 * controls);
+  shown.reserve(shown.size() + text.size());
   std::size_t at = 0;
   while (at < text.size()) {
-    // The run up to the next control character goes in one piece; without any, the whole text.
-    std::size_t end = controls == 0 ? text.size() : at;
-    while (end < text.size() && !isControl(static_cast<unsigned char>(text[end]))) ++end;
+    // The run up to the next control character goes in one piece.
+    const std::size_t end = nextControl(text, at);
     shown.append(text, at, end - at);
     if (end == text.size()) break;
     const auto byte = static_cast<unsigned char>(text[end]);

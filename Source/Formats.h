@@ -56,6 +56,8 @@ bool firstLineEndsWithin(std::string_view head, std::size_t newBytes);
 // Appends text for a log line: each control character shown as an escape ("\t", "\x00"), so
 // that no log line carries one.
 void appendLogText(std::string& shown, std::string_view text);
+// Whether `text` holds a control character, which a log line shows escaped.
+bool needsEscaping(std::string_view text);
 // "dd/mm/yyyy" in local time; empty when the time has no local calendar date.
 std::string formatHistoryDate(std::time_t when);
 // One history row without its line end.

@@ -12,6 +12,8 @@
 #define CORVANMOD_PLUGIN_BASE_IMPLEMENTATION
 #include "HighWater.h"
 
+#include <functional>
+
 #include "FileStore.h"
 #include "ModeVariables.h"
 #include "Utf8.h"
@@ -25,13 +27,33 @@ using CorvanMod::Plugin::CorvanModPlugin;
 
 namespace {
 
-// The start of the history, read until it holds the whole first line the header check looks at.
-filestore::ReadOutcome readHistoryHead(const fs::path& path, std::string& head) {
-  head.clear();
+// The start of the history, read behind `prefix` (the start of the log line that shows a first
+// line the header check refuses) until it holds the whole first line the check looks at.
+filestore::ReadOutcome readHistoryHead(const fs::path& path, std::string_view prefix, std::string& head) {
+  head.assign(prefix);
   return filestore::readPieces(path, [&](std::string_view piece) {
     head.append(piece);
-    return !firstLineEndsWithin(head, piece.size());
+    return !firstLineEndsWithin(std::string_view(head).substr(prefix.size()), piece.size());
   });
+}
+
+// Makes `head`, the prefix and the history's start, the log line that shows `line`, its first
+// line: cut down in place to the prefix and the line where the line stands in it as it is shown,
+// so that a line of any length is not copied again; else made anew, escaped or decoded.
+void makeShownLine(std::string& head, std::size_t prefix, std::string_view line) {
+  const std::less_equal<const char*> notAfter;
+  const char* text = head.data() + prefix;
+  if (notAfter(text, line.data()) && notAfter(line.data() + line.size(), head.data() + head.size()) &&
+      !needsEscaping(line)) {
+    const auto before = static_cast<std::size_t>(line.data() - text);  // a byte-order mark
+    const std::size_t size = line.size();
+    head.erase(prefix, before);
+    head.resize(prefix + size);
+    return;
+  }
+  std::string shown = head.substr(0, prefix);
+  appendLogText(shown, line);
+  head = std::move(shown);
 }
 
 }  // namespace
@@ -336,19 +358,19 @@ void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
   }
 
   std::string head;
-  switch (readHistoryHead(historyFilePath(hostDataPath), head)) {
+  const std::string_view received = kReceived;
+  switch (readHistoryHead(historyFilePath(hostDataPath), received, head)) {
     case filestore::ReadOutcome::read: {
       console->log(kHistoryFound);
       std::string decoded;
-      if (const std::string_view line = firstLine(head, decoded); line == kHistoryHeader) {
+      if (const std::string_view line = firstLine(std::string_view(head).substr(received.size()), decoded);
+          line == kHistoryHeader) {
         console->log(kHistoryValid);
       } else {
         console->log(kHistoryInvalid);
         console->log(kExpected + std::string(kHistoryHeader));
-        // However long the line, it is copied once more only, into the log line.
-        std::string received = kReceived;
-        appendLogText(received, line);
-        console->log(std::move(received));
+        makeShownLine(head, received.size(), line);
+        console->log(std::move(head));
       }
       break;
     }
