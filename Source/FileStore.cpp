@@ -425,14 +425,18 @@ ReadOutcome readPieces(const fs::path& path, const std::function<bool(std::strin
   bool missing = false;
   const int descriptor = openForReading(path, missing);
   if (descriptor < 0) return missing ? ReadOutcome::missing : ReadOutcome::unreadable;
-  if (regularFileSize(descriptor) < 0) {
+  const int64_t size = regularFileSize(descriptor);
+  if (size < 0) {
     closeFile(descriptor);
     return ReadOutcome::unreadable;
   }
   char buffer[65536];
   int64_t got;
+  int64_t total = 0;
   while ((got = readSome(descriptor, buffer, sizeof buffer)) > 0) {
-    if (!consume(std::string_view(buffer, static_cast<std::size_t>(got)))) break;
+    total += got;
+    // Once the length the file had is read, the read that would find its end is spared.
+    if (!consume(std::string_view(buffer, static_cast<std::size_t>(got))) || (size > 0 && total >= size)) break;
   }
   closeFile(descriptor);
   return got < 0 ? ReadOutcome::unreadable : ReadOutcome::read;
@@ -528,6 +532,8 @@ FolderState makeFolder(const fs::path& folder) {
     flushFolder(folderOf(folder));
     return FolderState::created;
   }
+  // A folder already there makes no error; anything else in its place does.
+  if (!error) return FolderState::existing;
   switch (fs::status(folder, error).type()) {
     case fs::file_type::directory:
       return FolderState::existing;
