@@ -406,7 +406,7 @@ void deleteMe() { gInstance.reset(); }
 
 CorvanMod::Plugin::PluginDescriptor exports = {
     CorvanMod::Plugin::kPluginRevision,
-    __FILE__,
+    HIGHWATER_SOURCE_PATH,
     "HighWater",
     "Track Peak MMR across various game-modes",
     HIGHWATER_VERSION,
