@@ -7,17 +7,6 @@
 
 // [dates.calendar] ----------------------------------------------------------------------------
 
-namespace {
-
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysInMonth(int year, int month) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
-}
-
-}  // namespace
-
 int64_t Date::daysSinceEpoch() const {
   // Days from a civil date on the proleptic Gregorian calendar, counting March as the first month.
   const int64_t y = year - (month <= 2 ? 1 : 0);
@@ -47,14 +36,6 @@ std::string Date::text() const {
   return buffer;
 }
 
-namespace {
-
-bool isCalendarDay(int year, int month, int day) {
-  return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
-}
-
-}  // namespace
-
 // [dates.forms] -------------------------------------------------------------------------------
 
 std::optional<int> digitsNumber(std::string_view text, std::size_t least, std::size_t most) {
@@ -65,24 +46,6 @@ std::optional<int> digitsNumber(std::string_view text, std::size_t least, std::s
     value = value * 10 + (c - '0');
   }
   return value;
-}
-
-DateReading readDayMonth(int one, int two, int year) {
-  DateReading reading;
-  const bool dayFirst = isCalendarDay(year, two, one);
-  const bool monthFirst = isCalendarDay(year, one, two);
-  if (dayFirst && monthFirst && one != two) {
-    reading.kind = DateReading::Kind::ambiguous;
-    reading.dayFirst = Date{year, two, one};
-    reading.monthFirst = Date{year, one, two};
-  } else if (dayFirst || monthFirst) {
-    reading.kind = DateReading::Kind::certain;
-    reading.dayFirst = dayFirst ? Date{year, two, one} : Date{year, one, two};
-    if (!(dayFirst && monthFirst)) {
-      reading.order = dayFirst ? DateReading::Order::dayFirst : DateReading::Order::monthFirst;
-    }
-  }
-  return reading;
 }
 
 namespace {

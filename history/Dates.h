@@ -39,5 +39,29 @@ DateReading readDate(std::string_view text);
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // The number `text` holds when it is `least` to `most` digits and nothing else.
 std::optional<int> digitsNumber(std::string_view text, std::size_t least, std::size_t most);
-// The date of "one/two/year", day first or month first as far as the numbers tell.
-DateReading readDayMonth(int one, int two, int year);
+inline bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+inline bool isCalendarDay(int year, int month, int day) {
+  constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month >= 1 && month <= 12 && day >= 1 && day <= (month == 2 && isLeapYear(year) ? 29 : days[month - 1]);
+}
+
+// The date of "one/two/year", day first or month first as far as the numbers tell. Inline: every
+// row of a long history reads its date here.
+inline DateReading readDayMonth(int one, int two, int year) {
+  DateReading reading;
+  const bool dayFirst = isCalendarDay(year, two, one);
+  const bool monthFirst = isCalendarDay(year, one, two);
+  if (dayFirst && monthFirst && one != two) {
+    reading.kind = DateReading::Kind::ambiguous;
+    reading.dayFirst = Date{year, two, one};
+    reading.monthFirst = Date{year, one, two};
+  } else if (dayFirst || monthFirst) {
+    reading.kind = DateReading::Kind::certain;
+    reading.dayFirst = dayFirst ? Date{year, two, one} : Date{year, one, two};
+    if (!(dayFirst && monthFirst)) {
+      reading.order = dayFirst ? DateReading::Order::dayFirst : DateReading::Order::monthFirst;
+    }
+  }
+  return reading;
+}
