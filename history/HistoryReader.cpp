@@ -107,8 +107,10 @@ bool readOwnRow(std::string_view line, HistoryRow& row, DateReading& date, std::
   int32_t rating = 0;
   while (at < line.size() && isDigit(line[at]) && at - ratingStart < 9) rating = rating * 10 + (line[at++] - '0');
   if (at == ratingStart || at >= line.size() || line[at] != ',') return false;
-  const std::size_t rankEnd = line.find(',', at + 1);
-  if (rankEnd == std::string_view::npos) return false;
+  // A rank is a few characters: looked through in place, faster than a call.
+  std::size_t rankEnd = at + 1;
+  while (rankEnd < line.size() && line[rankEnd] != ',') ++rankEnd;
+  if (rankEnd == line.size()) return false;
   // Blanks around the rank go, as in every other row; the title of tier 21 begins with one.
   const std::string_view rank = trimmed(line.substr(at + 1, rankEnd - at - 1));
   if (!rank.empty() && rank.front() == '"') return false;
@@ -349,7 +351,11 @@ void HistoryReader::hand(const HistoryRow& row, const DateReading& date, std::st
     return;
   }
   HistoryRow handed = row;
-  if (date.kind == DateReading::Kind::certain) handed.date = lastDate_ = date.dayFirst;
+  if (date.kind == DateReading::Kind::certain) {
+    // Each from the date itself: read back from the other, it would wait for the writes to it.
+    handed.date = date.dayFirst;
+    lastDate_ = date.dayFirst;
+  }
   if (date.order == DateReading::Order::monthFirst) noteMonthFirst(row.line, dateText, date);
   ++rowsUsed_;
   onRow_(handed);
