@@ -127,27 +127,32 @@ void EventNewPeak(benchmark::State& state) {
   l.host.clearLog();
 }
 
-// The least a durable new peak takes: the value file replaced through a flushed temporary file
-// and a flushed folder, the row appended and flushed. In the plug-in's own folder and files, so
-// that both see the same disk.
+// A file replaced with bare calls, as the plug-in replaces a value file: a temporary file beside
+// it written, flushed, closed and renamed over it, then the folder flushed.
+void replaceBare(const std::string& path, const std::string& bytes, const std::string& folderPath) {
+  const std::string temporaryPath = path + ".baseline.tmp";
+  int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));
+  fsync(fd);
+  close(fd);
+  rename(temporaryPath.c_str(), path.c_str());
+  fd = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY);
+  fsync(fd);
+  close(fd);
+}
+
+// The least a durable new peak takes: the value file replaced bare, the row appended and
+// flushed. In the plug-in's own folder and files, so that both see the same disk.
 void EventNewPeak_Baseline(benchmark::State& state) {
   const fs::path data = loaded().host.game.dataPath;
   const std::string folderPath = dataFolderOf(data).string();
   const std::string valuePath = modeFilePath(data, "standardMMR").string();
-  const std::string temporaryPath = valuePath + ".baseline.tmp";
   const std::string historyPath = historyFilePath(data).string();
   const std::string value = "12345";
   const std::string row = "Standard,12345,Diamond III Div 3,15/12/2026\r\n";
   for (auto _ : state) {
-    int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    benchmark::DoNotOptimize(write(fd, value.data(), value.size()));
-    fsync(fd);
-    close(fd);
-    rename(temporaryPath.c_str(), valuePath.c_str());
-    fd = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY);
-    fsync(fd);
-    close(fd);
-    fd = open(historyPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    replaceBare(valuePath, value, folderPath);
+    const int fd = open(historyPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     benchmark::DoNotOptimize(write(fd, row.data(), row.size()));
     fsync(fd);
     close(fd);
@@ -204,23 +209,12 @@ void EventNewPeakHeld_Baseline(benchmark::State& state) {
   const std::string waitingPath = (dataFolderOf(data) / "HighWater-waiting.1.csv").string();
   const std::string value = "12345";
   const std::string row = "Standard,12345,Diamond III Div 3,15/12/2026\r\n";
-  const auto replace = [&](const std::string& path, const std::string& bytes) {
-    const std::string temporaryPath = path + ".baseline.tmp";
-    int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));
-    fsync(fd);
-    close(fd);
-    rename(temporaryPath.c_str(), path.c_str());
-    fd = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY);
-    fsync(fd);
-    close(fd);
-  };
   std::string rows;
   for (auto _ : state) {
-    replace(valuePath, value);
+    replaceBare(valuePath, value, folderPath);
     benchmark::DoNotOptimize(open(historyPath.c_str(), O_RDWR | O_CREAT | O_APPEND, 0644));
     rows += row;
-    replace(waitingPath, rows);
+    replaceBare(waitingPath, rows, folderPath);
   }
   fs::remove_all(data);
 }
