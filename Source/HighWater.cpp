@@ -214,6 +214,12 @@ std::string joinedRows(const std::deque<std::string>& rows) {
   return text;
 }
 
+// Appends those of `rows` that an earlier run did not land in the history already.
+bool appendUnlanded(const fs::path& history, const std::vector<std::string>& rows, std::chrono::milliseconds lockWait) {
+  return filestore::appendPlanned(
+      history, [&](std::string_view content) { return landingPlan(content, rows); }, lockWait);
+}
+
 }  // namespace
 
 bool HighWater::landWaitingRows(std::chrono::milliseconds lockWait) {
@@ -230,8 +236,7 @@ bool HighWater::landWaitingRows(std::chrono::milliseconds lockWait) {
         // Left for the next start-up: a file no one can read must not hold back every row.
         break;
       case filestore::ReadOutcome::read:
-        landed = filestore::appendPlanned(
-            history, [&](std::string_view content) { return landingPlan(content, rows); }, lockWait);
+        landed = appendUnlanded(history, rows, lockWait);
         // Should the waiting file stay, the next start-up finds its rows in the history.
         if (landed) filestore::removeFile(othersWaiting_.front());
         break;
@@ -240,9 +245,7 @@ bool HighWater::landWaitingRows(std::chrono::milliseconds lockWait) {
   }
   if (landed && !pendingRows_.empty()) {
     if (pendingMayHaveLanded_) {
-      const std::vector<std::string> rows(pendingRows_.begin(), pendingRows_.end());
-      landed = filestore::appendPlanned(
-          history, [&](std::string_view content) { return landingPlan(content, rows); }, lockWait);
+      landed = appendUnlanded(history, std::vector<std::string>(pendingRows_.begin(), pendingRows_.end()), lockWait);
     } else {
       landed = filestore::appendLines(history, joinedRows(pendingRows_), lockWait);
     }
