@@ -42,8 +42,9 @@ std::optional<int> digitsNumber(std::string_view text, std::size_t least, std::s
 inline bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 inline bool isCalendarDay(int year, int month, int day) {
-  constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month >= 1 && month <= 12 && day >= 1 && day <= (month == 2 && isLeapYear(year) ? 29 : days[month - 1]);
+  constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (static_cast<unsigned>(month - 1) >= 12 || day < 1 || day > days[month - 1]) return false;
+  return day < 29 || month != 2 || isLeapYear(year);
 }
 
 // The date of "one/two/year", day first or month first as far as the numbers tell. Inline: every

@@ -61,26 +61,40 @@ class HistoryReader {
   int linesSkipped() const { return linesSkipped_; }
 
  private:
-  // A row, or a warning, held back behind a row whose date waits for a neighbour.
+  // A row, or a warning, held back behind a row whose date waits for a neighbour. Its texts point
+  // into the line read until the line's memory is about to go; then they are copied here.
   struct Waiting {
     int line = 0;
     std::string warning = "";  // empty for a row
     HistoryRow row = {};
-    std::string text = "";
-    std::string rank = "";
-    std::string dateText = "";
+    std::string_view dateText;
     DateReading date = {};
     bool ownRow = false;  // in the plug-in's own form: day first unless the file tells otherwise
+    bool textsKept = false;
+    std::string text = "";
+    std::string rank = "";
+    std::string keptDateText = "";
+
+    void keepTexts();
+    HistoryRow heldRow() const;
+    std::string_view heldDateText() const { return textsKept ? std::string_view(keptDateText) : dateText; }
   };
 
   void feedText(std::string_view text);
   void readLine(std::string_view line, bool ended);
+  // Reads on a row found on the line `line`: its rating, date and how it waits.
+  void readRow(std::string_view line, HistoryRow& row, DateReading& date, std::string_view dateText, bool ownForm,
+               bool crLf, bool ended);
   // Reads a line in any form taken; false, with a warning, for one that is no row, or the header.
   bool readOtherRow(std::string_view line, bool ended, bool first, HistoryRow& row, std::string_view& dateText);
   void warn(int line, std::string why);
   Waiting& nextWaiting();
   void skip(int line, std::string why);
-  void hand(const HistoryRow& row, const DateReading& date, std::string_view dateText, bool ownRow);
+  void hand(HistoryRow& row, const DateReading& date, std::string_view dateText, bool ownForm, bool ownRow);
+  // Holds a row; its texts are copied at once unless they all point into the line.
+  void hold(const HistoryRow& row, DateReading date, std::string_view dateText, bool ownRow, bool textsInLine);
+  // Copies the texts of the rows held, before the lines they point into go.
+  void keepHeldTexts();
   // Hands on what waits, its dates settled with `next`, the order of the row that came after, and
   // `nextDate`, its date.
   void settle(DateReading::Order next, const std::optional<Date>& nextDate);
@@ -89,7 +103,7 @@ class HistoryReader {
   DateReading::Order ownRowOrder(const Waiting& entry, DateReading::Order before, DateReading::Order next,
                                  const std::optional<Date>& nextDate) const;
   // Counts a row's date as read month first, for the line that names them all at the end.
-  void noteMonthFirst(int line, std::string_view dateText, const DateReading& date);
+  void noteMonthFirst(int line, std::string_view dateText, bool onlyMonthFirst);
 
   RowSink onRow_;
   Warn warn_;

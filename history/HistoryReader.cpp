@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "History.h"
 #include "Utf8.h"
@@ -79,6 +80,27 @@ std::size_t splitFields(std::string_view line, char separator, std::string_view 
   }
 }
 
+// Where the first comma or line end at or after `from` is, or npos; eight bytes at a time, as
+// the rank of every row is looked through.
+std::size_t findCommaOrLineEnd(std::string_view text, std::size_t from) {
+  constexpr uint64_t ones = 0x0101010101010101;
+  constexpr uint64_t highs = 0x8080808080808080;
+  const auto holds = [](uint64_t word, char c) {
+    const uint64_t matches = word ^ (ones * static_cast<unsigned char>(c));
+    return ((matches - ones) & ~matches & highs) != 0;
+  };
+  std::size_t at = from;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    if (holds(word, ',') || holds(word, '\n')) break;
+  }
+  for (; at < text.size(); ++at) {
+    if (text[at] == ',' || text[at] == '\n') return at;
+  }
+  return std::string_view::npos;
+}
+
 // The number of the two digits at `text`; -1 when they are not two digits.
 int twoDigits(const char* text) {
   const auto tens = static_cast<unsigned>(text[0] - '0');
@@ -86,46 +108,45 @@ int twoDigits(const char* text) {
   return tens < 10 && ones < 10 ? static_cast<int>(tens * 10 + ones) : -1;
 }
 
-// Reads a row written exactly as the plug-in writes it, "Mode,rating,rank,dd/mm/yyyy": a known
-// mode, a rating of one to nine digits, a rank with no comma and no quote first, and nothing
-// after the date. Every row of a long history comes here, so it is one pass with no copy; a line
-// in any other form is left to the general reading, which reads this form the same way. Its date
-// is the plug-in's, day first, when the line ends in CR LF as the plug-in's lines do.
-bool readOwnRow(std::string_view line, HistoryRow& row, DateReading& date, std::string_view& dateText) {
+// Reads a row written exactly as the plug-in writes it, "Mode,rating,rank,dd/mm/yyyy", from the
+// start of `text`: a known mode, a rating of one to nine digits, a rank with no comma and no quote
+// first, and the date. Returns the row's length, up to its line end, or 0 for none. Every row of a
+// long history comes here, so it is one pass with no copy, which also finds where the row ends; a
+// line in any other form is left to the general reading, which reads this form the same way. Its
+// date is the plug-in's, day first, when the line ends in CR LF as the plug-in's lines do.
+std::size_t ownRowLength(std::string_view text, HistoryRow& row, DateReading& date, std::string_view& dateText) {
   const auto& names = historyNames();
   std::size_t at = 0;
   for (std::size_t i = 0; i < kModeCount; ++i) {
     const std::string_view name = names[i];
-    if (line.size() > name.size() && line[name.size()] == ',' && line[0] == name[0] && line.starts_with(name)) {
+    if (text.size() > name.size() && text[name.size()] == ',' && text[0] == name[0] && text.starts_with(name)) {
       row.mode = &modesInRowOrder()[i];
       at = name.size() + 1;
       break;
     }
   }
-  if (row.mode == nullptr) return false;
+  if (row.mode == nullptr) return 0;
   const std::size_t ratingStart = at;
   int32_t rating = 0;
-  while (at < line.size() && isDigit(line[at]) && at - ratingStart < 9) rating = rating * 10 + (line[at++] - '0');
-  if (at == ratingStart || at >= line.size() || line[at] != ',') return false;
-  // A rank is a few characters: looked through in place, faster than a call.
-  std::size_t rankEnd = at + 1;
-  while (rankEnd < line.size() && line[rankEnd] != ',') ++rankEnd;
-  if (rankEnd == line.size()) return false;
+  while (at < text.size() && isDigit(text[at]) && at - ratingStart < 9) rating = rating * 10 + (text[at++] - '0');
+  if (at == ratingStart || at >= text.size() || text[at] != ',') return 0;
+  const std::size_t rankEnd = findCommaOrLineEnd(text, at + 1);
+  if (rankEnd == std::string_view::npos || text[rankEnd] != ',' || text.size() < rankEnd + 11) return 0;
   // Blanks around the rank go, as in every other row; the title of tier 21 begins with one.
-  const std::string_view rank = trimmed(line.substr(at + 1, rankEnd - at - 1));
-  if (!rank.empty() && rank.front() == '"') return false;
-  const std::string_view day = line.substr(rankEnd + 1);
-  if (day.size() != 10 || day[2] != '/' || day[5] != '/') return false;
+  const std::string_view rank = trimmed(text.substr(at + 1, rankEnd - at - 1));
+  if (!rank.empty() && rank.front() == '"') return 0;
+  const std::string_view day = text.substr(rankEnd + 1, 10);
+  if (day[2] != '/' || day[5] != '/') return 0;
   const int dayOrMonth = twoDigits(day.data());
   const int monthOrDay = twoDigits(day.data() + 3);
   const int centuries = twoDigits(day.data() + 6);
   const int years = twoDigits(day.data() + 8);
-  if (dayOrMonth < 0 || monthOrDay < 0 || centuries < 0 || years < 0) return false;
+  if (dayOrMonth < 0 || monthOrDay < 0 || centuries < 0 || years < 0) return 0;
   row.rating = rating;
   row.rank = rank;
   date = readDayMonth(dayOrMonth, monthOrDay, centuries * 100 + years);
   dateText = day;
-  return true;
+  return rankEnd + 11;
 }
 
 std::string quoted(std::string_view text) {
@@ -180,20 +201,38 @@ void HistoryReader::feed(std::string_view piece) {
 
 void HistoryReader::feedText(std::string_view piece) {
   while (!piece.empty()) {
+    // A whole row as the plug-in writes it is read where it lies, its line end found as it is read.
+    // The first line goes the general way: it may begin with a byte-order mark.
+    if (partial_.empty() && lineNumber_ > 0) {
+      HistoryRow row;
+      DateReading date;
+      std::string_view dateText;
+      const std::size_t length = ownRowLength(piece, row, date, dateText);
+      if (length > 0 && piece.size() > length + 1 && piece[length] == '\r' && piece[length + 1] == '\n') {
+        ++lineNumber_;
+        seenContent_ = true;
+        readRow(piece.substr(0, length), row, date, dateText, true, true, true);
+        piece.remove_prefix(length + 2);
+        continue;
+      }
+    }
     const std::size_t end = piece.find('\n');
     if (end == std::string_view::npos) {
       partial_.append(piece);
-      return;
+      break;
     }
     if (partial_.empty()) {
       readLine(piece.substr(0, end), true);
     } else {
       partial_.append(piece.substr(0, end));
       readLine(partial_, true);
+      keepHeldTexts();
       partial_.clear();
     }
     piece.remove_prefix(end + 1);
   }
+  // The piece is the caller's: rows held past it keep copies of their texts.
+  keepHeldTexts();
 }
 
 void HistoryReader::finish() {
@@ -202,6 +241,7 @@ void HistoryReader::finish() {
     feedText(undecoded_);
   }
   if (!partial_.empty()) readLine(partial_, false);
+  keepHeldTexts();
   partial_.clear();
   settle(DateReading::Order::unknown, std::nullopt);
   if (monthFirst_.empty()) return;
@@ -218,8 +258,8 @@ void HistoryReader::finish() {
                                        " is no date day first): " + (one ? "line " : "lines ") + lines);
 }
 
-void HistoryReader::noteMonthFirst(int line, std::string_view dateText, const DateReading& date) {
-  if (date.kind == DateReading::Kind::certain && monthFirstEvidence_.empty()) {
+void HistoryReader::noteMonthFirst(int line, std::string_view dateText, bool onlyMonthFirst) {
+  if (onlyMonthFirst && monthFirstEvidence_.empty()) {
     monthFirstEvidence_.assign(dateText);
     monthFirstEvidenceLine_ = line;
   }
@@ -262,8 +302,17 @@ void HistoryReader::readLine(std::string_view line, bool ended) {
   HistoryRow row;
   DateReading date;
   std::string_view dateText;
-  const bool ownForm = readOwnRow(line, row, date, dateText);
-  if (!ownForm && !readOtherRow(line, ended, first, row, dateText)) return;
+  const bool ownForm = ownRowLength(line, row, date, dateText) == line.size();
+  if (!ownForm) {
+    row = HistoryRow{};
+    date = DateReading{};
+    if (!readOtherRow(line, ended, first, row, dateText)) return;
+  }
+  readRow(line, row, date, dateText, ownForm, crLf, ended);
+}
+
+void HistoryReader::readRow(std::string_view line, HistoryRow& row, DateReading& date, std::string_view dateText,
+                            bool ownForm, bool crLf, bool ended) {
   // A row as the plug-in writes it, its CR LF included, is the plug-in's as far as the file can
   // tell: its date is day first, and it tells nothing of the order of the rows around it. One
   // whose date could be either waits for the rows after it, though: a spreadsheet on Windows
@@ -289,7 +338,7 @@ void HistoryReader::readLine(std::string_view line, bool ended) {
                                : "date " + quoted(dateText) + " is no date; kept without a date");
     }
   }
-  hand(row, date, dateText, ownRow);
+  hand(row, date, dateText, ownForm, ownRow);
 }
 
 bool HistoryReader::readOtherRow(std::string_view line, bool ended, bool first, HistoryRow& row,
@@ -333,32 +382,63 @@ bool HistoryReader::readOtherRow(std::string_view line, bool ended, bool first, 
   return true;
 }
 
-void HistoryReader::hand(const HistoryRow& row, const DateReading& date, std::string_view dateText, bool ownRow) {
-  if (date.kind == DateReading::Kind::certain && date.order != DateReading::Order::unknown) {
+void HistoryReader::hold(const HistoryRow& row, DateReading date, std::string_view dateText, bool ownRow,
+                         bool textsInLine) {
+  // Held until a row after it tells the order of its date.
+  Waiting& held = nextWaiting();
+  held.line = row.line;
+  held.warning.clear();
+  held.row = row;
+  held.dateText = dateText;
+  held.date = date;
+  held.ownRow = ownRow;
+  held.textsKept = false;
+  if (!textsInLine) held.keepTexts();
+}
+
+void HistoryReader::Waiting::keepTexts() {
+  if (textsKept) return;
+  text.assign(row.text);
+  rank.assign(row.rank);
+  keptDateText.assign(dateText);
+  textsKept = true;
+}
+
+HistoryRow HistoryReader::Waiting::heldRow() const {
+  HistoryRow held = row;
+  if (textsKept) {
+    held.text = text;
+    held.rank = rank;
+  }
+  return held;
+}
+
+void HistoryReader::keepHeldTexts() {
+  for (std::size_t i = 0; i < waitingCount_; ++i) waiting_[i].keepTexts();
+}
+
+void HistoryReader::hand(HistoryRow& row, const DateReading& date, std::string_view dateText, bool ownForm,
+                         bool ownRow) {
+  // Most rows follow one of the same order with nothing held: then there is nothing to settle.
+  if (date.kind == DateReading::Kind::certain && date.order != DateReading::Order::unknown &&
+      (waitingCount_ > 0 || date.order != lastOrder_)) {
     settle(date.order, date.dayFirst);
   }
   if (date.kind == DateReading::Kind::ambiguous || waitingCount_ > 0) {
-    // Held, with its texts, until a row after it tells the order of its date.
-    Waiting& held = nextWaiting();
-    held.line = row.line;
-    held.warning.clear();
-    held.row = row;
-    held.text.assign(row.text);
-    held.rank.assign(row.rank);
-    held.dateText.assign(dateText);
-    held.date = date;
-    held.ownRow = ownRow;
+    // A row in the plug-in's own form points into the line alone; any other may point into fields_.
+    hold(row, date, dateText, ownRow, ownForm);
     return;
   }
-  HistoryRow handed = row;
   if (date.kind == DateReading::Kind::certain) {
     // Each from the date itself: read back from the other, it would wait for the writes to it.
-    handed.date = date.dayFirst;
-    lastDate_ = date.dayFirst;
+    const Date day{date.dayFirst.year, date.dayFirst.month, date.dayFirst.day};
+    row.date = day;
+    lastDate_ = day;
   }
-  if (date.order == DateReading::Order::monthFirst) noteMonthFirst(row.line, dateText, date);
+  if (date.order == DateReading::Order::monthFirst)
+    noteMonthFirst(row.line, dateText, date.kind == DateReading::Kind::certain);
   ++rowsUsed_;
-  onRow_(handed);
+  onRow_(row);
 }
 
 // [reader.dates] -----------------------------------------------------------------------------
@@ -406,30 +486,29 @@ void HistoryReader::settle(DateReading::Order next, const std::optional<Date>& n
       warn_(entry.line, entry.warning);
       continue;
     }
-    HistoryRow row = entry.row;
-    row.text = entry.text;
-    row.rank = entry.rank;
+    HistoryRow row = entry.heldRow();
+    const std::string_view dateText = entry.heldDateText();
     if (entry.ownRow) {
       const Order own = ownRowOrder(entry, before, next, nextDate);
       if (own == Order::dayFirst && before == Order::monthFirst && next == Order::monthFirst) {
-        warn_(entry.line, "date " + quoted(std::string_view(entry.dateText)) + " read day first (" +
-                              entry.date.dayFirst.text() +
+        warn_(entry.line, "date " + quoted(dateText) + " read day first (" + entry.date.dayFirst.text() +
                               "), the only order that keeps the rows in time, though the rows around it were saved "
                               "month first");
       }
       row.date = own == Order::monthFirst ? entry.date.monthFirst : entry.date.dayFirst;
-      if (own == Order::monthFirst) noteMonthFirst(entry.line, entry.dateText, entry.date);
+      if (own == Order::monthFirst) noteMonthFirst(entry.line, dateText, entry.date.kind == DateReading::Kind::certain);
     } else if (entry.date.kind == DateReading::Kind::ambiguous) {
       if (order == Order::unknown) {
-        warn_(entry.line, "date " + quoted(std::string_view(entry.dateText)) + " could be day first (" +
-                              entry.date.dayFirst.text() + ") or month first (" + entry.date.monthFirst.text() +
-                              "); read day first");
+        warn_(entry.line, "date " + quoted(dateText) + " could be day first (" + entry.date.dayFirst.text() +
+                              ") or month first (" + entry.date.monthFirst.text() + "); read day first");
       }
       row.date = order == Order::monthFirst ? entry.date.monthFirst : entry.date.dayFirst;
-      if (order == Order::monthFirst) noteMonthFirst(entry.line, entry.dateText, entry.date);
+      if (order == Order::monthFirst)
+        noteMonthFirst(entry.line, dateText, entry.date.kind == DateReading::Kind::certain);
     } else if (entry.date.kind == DateReading::Kind::certain) {
       row.date = entry.date.dayFirst;
-      if (entry.date.order == Order::monthFirst) noteMonthFirst(entry.line, entry.dateText, entry.date);
+      if (entry.date.order == Order::monthFirst)
+        noteMonthFirst(entry.line, dateText, entry.date.kind == DateReading::Kind::certain);
     }
     if (row.date) lastDate_ = row.date;
     ++rowsUsed_;

@@ -370,21 +370,26 @@ TEST(HistoryReading, DatesAsPeopleWriteThemAndNeverGuessedInSilence) {
 TEST(HistoryReading, PiecesOfAnySizeReadAsTheWhole) {
   const std::string text =
       "\xEF\xBB\xBF" + expected::kHeaderLine +
-      "Duel,812,Gold I Div 2,15/03/2021\r\n\r\nTennis,1,x,\r\nHoops,1550, Grand Champion III Div 4,06/0";
+      "Duel,812,Gold I Div 2,15/03/2021\r\nDuel,813,Gold I Div 2,03/04/2021\r\nDuel,814,Gold I Div 2,16/04/2021\n"
+      "\r\nTennis,1,x,\r\nHoops,1550, Grand Champion III Div 4,06/0";
   auto readInPieces = [&](const std::string& bytes, std::size_t size) {
     std::vector<std::string> seen;
     HistoryReader reader(
-        [&](const HistoryRow& row) { seen.push_back(std::to_string(row.line) + " " + std::string(row.text)); },
+        [&](const HistoryRow& row) {
+          seen.push_back(std::to_string(row.line) + " " + std::string(row.text) + " " +
+                         (row.date ? row.date->text() : "none"));
+        },
         [&](int line, const std::string& why) { seen.push_back(std::to_string(line) + ": " + why); });
     for (std::size_t at = 0; at < bytes.size(); at += size) reader.feed(std::string_view(bytes).substr(at, size));
     reader.finish();
     return seen;
   };
   const std::vector<std::string> whole = readInPieces(text, text.size());
-  EXPECT_EQ(whole,
-            (std::vector<std::string>{"2 Duel,812,Gold I Div 2,15/03/2021", "4: unknown mode \"Tennis\"; skipped",
-                                      "5: the last row's date is torn off; kept without a date",
-                                      "5 Hoops,1550, Grand Champion III Div 4,06/0"}));
+  EXPECT_EQ(whole, (std::vector<std::string>{
+                       "2 Duel,812,Gold I Div 2,15/03/2021 2021-03-15", "3 Duel,813,Gold I Div 2,03/04/2021 2021-04-03",
+                       "4 Duel,814,Gold I Div 2,16/04/2021 2021-04-16", "6: unknown mode \"Tennis\"; skipped",
+                       "7: the last row's date is torn off; kept without a date",
+                       "7 Hoops,1550, Grand Champion III Div 4,06/0 none"}));
   const std::string wide = utf16(text.substr(3), false);
   for (std::size_t size = 1; size < 12; ++size) {
     EXPECT_EQ(readInPieces(text, size), whole) << size;
