@@ -414,7 +414,9 @@ HistoryRow HistoryReader::Waiting::heldRow() const {
 }
 
 void HistoryReader::keepHeldTexts() {
-  for (std::size_t i = 0; i < waitingCount_; ++i) waiting_[i].keepTexts();
+  for (std::size_t i = 0; i < waitingCount_; ++i) {
+    if (waiting_[i].warning.empty()) waiting_[i].keepTexts();  // a warning holds no texts of a row
+  }
 }
 
 void HistoryReader::hand(HistoryRow& row, const DateReading& date, std::string_view dateText, bool ownForm,
