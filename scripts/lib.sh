@@ -33,21 +33,19 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 # What the Windows cross build needs: the MinGW-w64 compilers (posix threads), GoogleTest's
 # sources and the Debian tools that fetch a source package. Its tests run under Wine besides.
-WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
+MINGW_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
                         dpkg-dev)
-WINDOWS_PACKAGES=("${WINDOWS_BUILD_PACKAGES[@]}" wine wine64)
+MINGW_PACKAGES=("${MINGW_BUILD_PACKAGES[@]}" wine wine64)
 
 # What the build for Microsoft's ABI needs: clang-16 with LLVM's linker and tools, Wine's
 # MSVC-compatible headers and DLLs (from which the import libraries are made, by a Python script),
 # GoogleTest's and Dear ImGui's sources. Its tests run under Wine besides.
 MSVC_ABI_PACKAGES=(clang-16 lld-16 llvm-16 libwine-dev python3 googletest dpkg-dev wine wine64)
 
-# Microsoft's C++ library for that build: this release, from the workplace's third-party folder
-# (shared/third_party beside or above the checkout, or beside or above the repository a clone was
-# made from) or else from its public repository.
-MSVC_STL_TAG=vs-2022-17.9
-MSVC_STL_COMMIT=900eeacbd713792e2b9d64ed198c068dc7eedd2a
-MSVC_STL_SHA256=136f9e93fe70f936cf10e95289152657eecee0fccf6a2398ef43504542ce2800
+# Microsoft's C++ library for that build: the release pinned in msvc-abi/library.pin, from the
+# workplace's third-party folder (shared/third_party beside or above the checkout, or beside or
+# above the repository a clone was made from) or else from its public repository.
+source "$(dirname "${BASH_SOURCE[0]}")/../msvc-abi/library.pin"
 
 # fetch_msvc_stl DIR: unpacks Microsoft's C++ library (stl/inc, stl/src and its licence) into DIR.
 fetch_msvc_stl() {

@@ -6,7 +6,7 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 
 set(LLVM_BIN /usr/lib/llvm-16/bin)
-set(MSVC_ABI_DIR ${CMAKE_CURRENT_LIST_DIR}/../msvc-abi)
+set(MSVC_ABI_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(CMAKE_C_COMPILER ${MSVC_ABI_DIR}/clang-cl)
 set(CMAKE_CXX_COMPILER ${MSVC_ABI_DIR}/clang-cl)
 set(CMAKE_LINKER ${LLVM_BIN}/lld-link)
@@ -17,7 +17,7 @@ set(CMAKE_MT ${LLVM_BIN}/llvm-mt)
 # Microsoft's C++ library, release vs-2022-17.9, unpacked here by scripts/test.
 set(MSVC_STL_DIR ${CMAKE_CURRENT_LIST_DIR}/../build/third_party/msvc-stl CACHE PATH "Microsoft's C++ library (stl/inc, stl/src)")
 if(NOT EXISTS ${MSVC_STL_DIR}/stl/inc/yvals_core.h)
-  message(FATAL_ERROR "No Microsoft C++ library in ${MSVC_STL_DIR}: run scripts/test windows-clang-cl, which unpacks it.")
+  message(FATAL_ERROR "No Microsoft C++ library in ${MSVC_STL_DIR}: run scripts/test msvc-abi, which unpacks it.")
 endif()
 set(WINE_INCLUDE_DIR /usr/include/wine/wine)
 
