@@ -135,7 +135,9 @@ std::shared_ptr<GameWrapper> HostRuntime::makeGame(PluginId plugin) {
 
 void HostRuntime::log(std::string line) {
   if (logSink_) logSink_(line);
+  if (logLines_.size() == kKeptLogLines) logLines_.pop_front();
   logLines_.push_back(std::move(line));
+  ++loggedCount_;
 }
 
 HostVariable& HostRuntime::registerVariable(const std::string& name, const std::string& defaultText,

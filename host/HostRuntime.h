@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -74,11 +75,18 @@ class HostRuntime final : public MMRHost {
   std::shared_ptr<CVarManagerWrapper> makeConsole();
   std::shared_ptr<GameWrapper> makeGame(PluginId plugin);
 
-  // Log lines go to the sink as they come, and are kept.
+  // Log lines go to the sink as they come; the last kKeptLogLines are kept for the window, so that
+  // a host that runs long, loading and unloading plug-ins, stays the same size.
+  static constexpr std::size_t kKeptLogLines = 1000;
   void setLogSink(std::function<void(const std::string&)> sink) { logSink_ = std::move(sink); }
   void log(std::string line);
-  const std::vector<std::string>& logLines() const { return logLines_; }
-  void clearLog() { logLines_.clear(); }
+  const std::deque<std::string>& logLines() const { return logLines_; }
+  // Every line logged since the start or the last clearLog, kept or not.
+  std::size_t loggedCount() const { return loggedCount_; }
+  void clearLog() {
+    logLines_.clear();
+    loggedCount_ = 0;
+  }
 
   HostVariable& registerVariable(const std::string& name, const std::string& defaultText,
                                  const std::string& description, bool hasMin, float min, bool hasMax, float max);
@@ -109,7 +117,8 @@ class HostRuntime final : public MMRHost {
   };
 
   std::function<void(const std::string&)> logSink_;
-  std::vector<std::string> logLines_;
+  std::deque<std::string> logLines_;
+  std::size_t loggedCount_ = 0;
   std::map<std::string, std::unique_ptr<HostVariable>, std::less<>> variables_;
   std::vector<HostVariable*> registered_;
   std::vector<Hook> hooks_;

@@ -425,6 +425,25 @@ std::string withDateMasked(std::string text, const std::string& date) {
 
 // The example season gives, in every build, the output and the files the Linux build gave when
 // the fixture was made, byte for byte but for the date of the rows.
+TEST(Corvanhost, LoadingAndUnloadingThousandsOfTimesKeepsItsSize) {
+  // Each load and unload of the plug-in logs about 1.6 KB; the window keeps only the last lines.
+  auto cycles = [](int count) {
+    std::string script;
+    for (int i = 0; i < count; ++i) script += "load\nunload\n";
+    TempDir scratch;
+    const ProcessResult run = corvanhost(scratch, data(scratch.path()), script);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return run.peakMemory;
+  };
+  const std::size_t few = cycles(300);
+  const std::size_t many = cycles(3000);
+  ASSERT_GT(few, 0u);
+#if !defined(__SANITIZE_ADDRESS__)
+  // (Under AddressSanitizer freed memory is held back on purpose, so the sizes are not compared.)
+  EXPECT_LT(many, few + 1024 * 1024) << "300 cycles: " << few << " bytes at most; 3,000: " << many;
+#endif
+}
+
 TEST(Corvanhost, TheExampleSeasonGivesTheSameOutputAndFilesInEveryBuild) {
   TempDir scratch;
   const std::string before = localDate("%d/%m/%Y");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 
 #include "Expected.h"
 #include "ModuleLoader.h"
@@ -194,7 +195,7 @@ TEST(Module, APlugInWhoseStartUpThrowsIsRefusedWithItsHooks) {
   }
   EXPECT_TRUE(host.hookOwners("Function Echo.Ping").empty());
   host.deliverEvent("Function Echo.Ping");
-  EXPECT_EQ(host.logLines(), std::vector<std::string>{"Echo loaded"});
+  EXPECT_EQ(host.logLines(), std::deque<std::string>{"Echo loaded"});
 }
 
 TEST(Module, AnyPlugInBuiltAgainstTheInterfaceLoads) {
@@ -205,7 +206,7 @@ TEST(Module, AnyPlugInBuiltAgainstTheInterfaceLoads) {
     EXPECT_EQ(loaded.settings(), nullptr);
     host.deliverEvent("Function Echo.Ping");
   }
-  EXPECT_EQ(host.logLines(), (std::vector<std::string>{"Echo loaded", "Echo heard Function Echo.Ping"}));
+  EXPECT_EQ(host.logLines(), (std::deque<std::string>{"Echo loaded", "Echo heard Function Echo.Ping"}));
 }
 
 TEST(Module, DescriptorChecks) {

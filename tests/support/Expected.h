@@ -66,8 +66,8 @@ inline constexpr std::time_t kFixedNow = 1614945600;
 
 // The lines of `log` from the first one that begins with `from` up to, not including, the next
 // one that begins with `until` (or to the end).
-inline std::vector<std::string> section(const std::vector<std::string>& log, std::string_view from,
-                                        std::string_view until) {
+template <typename Lines>
+std::vector<std::string> section(const Lines& log, std::string_view from, std::string_view until) {
   auto first = std::find_if(log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(from); });
   if (first == log.end()) return {};
   auto last = std::find_if(first + 1, log.end(), [&](const std::string& line) { return line.starts_with(until); });

@@ -1,6 +1,7 @@
 // HighWater run in process against the host runtime, with a fresh data path.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,12 +35,12 @@ class PluginHarness {
   }
   std::filesystem::path historyFile() const { return expected::historyFile(dataDir.path()); }
 
-  // Log lines written since the last call.
+  // Log lines written since the last call (as many as the host keeps).
   std::vector<std::string> newLog() {
     const auto& lines = host.logLines();
-    std::vector<std::string> fresh(lines.begin() + static_cast<std::ptrdiff_t>(seen_), lines.end());
-    seen_ = lines.size();
-    return fresh;
+    const std::size_t fresh = std::min(host.loggedCount() - seen_, lines.size());
+    seen_ = host.loggedCount();
+    return std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(fresh), lines.end());
   }
 
   float value(const std::string& name) { return host.findVariable(name)->value(); }

@@ -14,9 +14,12 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <psapi.h>
 #else
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -26,6 +29,7 @@ struct ProcessResult {
   int exitCode = -1;
   std::string out;
   std::string err;
+  std::size_t peakMemory = 0;  // the most memory it held at once, in bytes
 };
 
 #if defined(_WIN32)
@@ -85,6 +89,8 @@ inline ProcessResult runProcess(const std::vector<std::string>& arguments, const
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     result.exitCode = static_cast<int>(code);
+    PROCESS_MEMORY_COUNTERS memory{};
+    if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) result.peakMemory = memory.PeakWorkingSetSize;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
@@ -103,8 +109,10 @@ inline ProcessResult runProcess(const std::vector<std::string>& arguments, const
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peakMemory = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
   }
   posix_spawn_file_actions_destroy(&actions);
 #endif

@@ -236,13 +236,15 @@ TEST(AppendHistoryRow, PastAFewThousandWaitingRowsTheOldestGoes) {
   fs::create_directory(h.folder());
   writeBytes(h.historyFile(), kHeaderLine);
   constexpr int kKept = 4000;
+  // More lines than the host keeps for its window: every one is counted as it comes.
+  std::vector<std::string> log;
+  h.host.setLogSink([&](const std::string& line) { log.push_back(line); });
   {
     DiskFull full;
     for (int rating = 1; rating <= kKept + 1; ++rating) {
       h.plugin->appendHistoryRow("Duel", static_cast<float>(rating), {16, 1, 20});
     }
   }
-  const std::vector<std::string> log = h.newLog();
   EXPECT_EQ(std::count(log.begin(), log.end(), "Failed to update HighWater.csv"), kKept + 1);
   EXPECT_EQ(std::count(log.begin(), log.end(),
                        "Too many HighWater.csv rows waiting; dropped the oldest: Duel,1,Champion I Div 2,05/03/2021"),

@@ -77,7 +77,7 @@ class WindowsFaults : public ::testing::Test {
     }
     faults::gPlan = {};
     FreeLibrary(held);
-    return host.logLines();
+    return {host.logLines().begin(), host.logLines().end()};
   }
 
   // The history's lines, each checked whole: CR LF at every end, the header only first.
