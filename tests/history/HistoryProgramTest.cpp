@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <regex>
 #include <set>
 #include <thread>
@@ -217,6 +218,22 @@ TEST(HistoryProgram, TheReportIsOnePageThatFetchesNothing) {
   const ProcessResult byDefault = history(scratch, {"report", pathText(data)});
   EXPECT_EQ(byDefault.exitCode, 0) << byDefault.err;
   EXPECT_TRUE(fs::is_regular_file(data / "HighWater-report.html"));
+}
+
+TEST(HistoryProgram, TheReportIsTheSameInEveryBuild) {
+  // The chart's numbers are printed with "%.1f". A tie goes to the even digit, as C asks, in every
+  // build: the Windows run time rounds so only with the options its start-up code sets.
+  char ties[32];
+  std::snprintf(ties, sizeof ties, "%.1f %.0f %.0f %.1f", 0.25, 2.5, 3.5, -0.75);
+  EXPECT_STREQ(ties, "0.2 2 4 -0.8");
+  // The page the Linux build makes of the fixture history, byte for byte (made with
+  // `highwater-history report tests/fixtures/history -o tests/fixtures/report.html`).
+  TempDir scratch;
+  const fs::path page = scratch.path() / "report.html";
+  const ProcessResult run = history(scratch, {"report", HISTORY_FIXTURE, "-o", pathText(page)});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(readBytes(page) == readBytes(fs::path(HISTORY_FIXTURE).parent_path() / "report.html"))
+      << "the report differs from tests/fixtures/report.html";
 }
 
 TEST(HistoryProgram, AReportWithoutRowsSaysSo) {
