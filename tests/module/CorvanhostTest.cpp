@@ -427,6 +427,13 @@ std::string withDateMasked(std::string text, const std::string& date) {
 // the fixture was made, byte for byte but for the date of the rows.
 TEST(Corvanhost, LoadingAndUnloadingThousandsOfTimesKeepsItsSize) {
   // Each load and unload of the plug-in logs about 1.6 KB; the window keeps only the last lines.
+  // (A MinGW DLL leaves a thread-local slot behind at each unload, and a process has about a
+  // thousand: that build goes a thousand times round, the others three thousand.)
+#if defined(__MINGW32__)
+  constexpr int kMany = 1000;
+#else
+  constexpr int kMany = 3000;
+#endif
   auto cycles = [](int count) {
     std::string script;
     for (int i = 0; i < count; ++i) script += "load\nunload\n";
@@ -435,12 +442,12 @@ TEST(Corvanhost, LoadingAndUnloadingThousandsOfTimesKeepsItsSize) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return run.peakMemory;
   };
-  const std::size_t few = cycles(300);
-  const std::size_t many = cycles(3000);
+  const std::size_t few = cycles(kMany / 10);
+  const std::size_t many = cycles(kMany);
   ASSERT_GT(few, 0u);
 #if !defined(__SANITIZE_ADDRESS__)
   // (Under AddressSanitizer freed memory is held back on purpose, so the sizes are not compared.)
-  EXPECT_LT(many, few + 1024 * 1024) << "300 cycles: " << few << " bytes at most; 3,000: " << many;
+  EXPECT_LT(many, few + 1024 * 1024) << kMany / 10 << " cycles: " << few << " bytes at most; " << kMany << ": " << many;
 #endif
 }
 

@@ -2,6 +2,7 @@
 // exit code, stdout and stderr collected.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -85,12 +86,16 @@ inline ProcessResult runProcess(const std::vector<std::string>& arguments, const
                              &process) != 0;
   }
   if (started) {
-    WaitForSingleObject(process.hProcess, INFINITE);
+    // Its peak memory is read while it runs: Wine has none for a process that has ended.
+    do {
+      PROCESS_MEMORY_COUNTERS memory{};
+      if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) {
+        result.peakMemory = std::max(result.peakMemory, memory.PeakWorkingSetSize);
+      }
+    } while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     result.exitCode = static_cast<int>(code);
-    PROCESS_MEMORY_COUNTERS memory{};
-    if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) result.peakMemory = memory.PeakWorkingSetSize;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
