@@ -18,6 +18,7 @@
 #include "ModeVariables.h"
 #include "Utf8.h"
 #include "Version.h"
+#include "corvanmod/boundary.h"
 
 namespace fs = std::filesystem;
 using CorvanMod::Plugin::CorvanModPlugin;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ModuleRuntime.h"
+#include "corvanmod/boundary.h"
 
 #if defined(_WIN32)
 #include <windows.h>

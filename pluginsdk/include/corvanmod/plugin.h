@@ -103,16 +103,6 @@ struct PluginDescriptor {
   ReleaseEntry releaseEntry;  // see above
 };
 
-static_assert(sizeof(PluginDescriptor) == 64, "the descriptor is 64 bytes");
-static_assert(offsetof(PluginDescriptor, revision) == 0);
-static_assert(offsetof(PluginDescriptor, sourcePath) == 8);
-static_assert(offsetof(PluginDescriptor, typeName) == 16);
-static_assert(offsetof(PluginDescriptor, title) == 24);
-static_assert(offsetof(PluginDescriptor, versionText) == 32);
-static_assert(offsetof(PluginDescriptor, kind) == 40);
-static_assert(offsetof(PluginDescriptor, createEntry) == 48);
-static_assert(offsetof(PluginDescriptor, releaseEntry) == 56);
-
 // The values a host of this interface accepts.
 inline constexpr uint64_t kPluginRevision = 95;
 inline constexpr uint64_t kPluginKind = 1;
