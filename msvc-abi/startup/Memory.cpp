@@ -1,6 +1,6 @@
 // The global allocation functions, on the C run time's heap, which a host and its modules share:
 // what one allocates another may free. A failed allocation asks the new handler, then throws
-// std::bad_alloc (or returns null in the nothrow forms).
+// std::bad_alloc (or returns null in the nothrow forms). And the stack probe.
 
 #include <malloc.h>
 
@@ -57,3 +57,29 @@ void operator delete(void *block, size_t, std::align_val_t) noexcept { _aligned_
 void operator delete[](void *block, size_t, std::align_val_t) noexcept { _aligned_free(block); }
 void operator delete(void *block, std::align_val_t, const std::nothrow_t &) noexcept { _aligned_free(block); }
 void operator delete[](void *block, std::align_val_t, const std::nothrow_t &) noexcept { _aligned_free(block); }
+
+// The stack probe the compiler calls before a frame of a page or more, with the frame's size in
+// RAX: each page below the stack pointer is touched in turn, so that the guard page moves down
+// one page at a time. Microsoft's static run time carries it in every module; Wine's kernel32
+// exports one by that name and Microsoft's does not, so without it a module would import it from
+// there and fail to load on Windows. It keeps every register but R10, R11 and the flags.
+asm(".text\n"
+    ".globl __chkstk\n"
+    "__chkstk:\n"
+    "  pushq %rcx\n"
+    "  pushq %rax\n"
+    "  leaq 24(%rsp), %rcx\n"  // the stack pointer as the caller had it
+    "  cmpq $0x1000, %rax\n"
+    "  jb 2f\n"
+    "1:\n"
+    "  subq $0x1000, %rcx\n"
+    "  testq %rcx, (%rcx)\n"
+    "  subq $0x1000, %rax\n"
+    "  cmpq $0x1000, %rax\n"
+    "  jae 1b\n"
+    "2:\n"
+    "  subq %rax, %rcx\n"
+    "  testq %rcx, (%rcx)\n"
+    "  popq %rax\n"
+    "  popq %rcx\n"
+    "  retq\n");
