@@ -349,7 +349,8 @@ void StartUpLongLine_Baseline(benchmark::State& state) {
     for (const std::string& path : paths) {
       int fd = open(path.c_str(), O_RDONLY);
       line.clear();
-      for (ssize_t got; (got = read(fd, buffer.data(), buffer.size())) > 0;) line.append(buffer.data(), static_cast<std::size_t>(got));
+      for (ssize_t got; (got = read(fd, buffer.data(), buffer.size())) > 0;)
+        line.append(buffer.data(), static_cast<std::size_t>(got));
       close(fd);
     }
     benchmark::DoNotOptimize(std::string("Recieved: ") + line);

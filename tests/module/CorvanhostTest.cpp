@@ -452,9 +452,12 @@ TEST(Corvanhost, LoadingAndUnloadingThousandsOfTimesKeepsItsSize) {
   const std::size_t few = cycles(kMany / 10);
   const std::size_t many = cycles(kMany);
   ASSERT_GT(few, 0u);
+  // Kept whole, the log alone would grow by 1.6 KB a cycle; the loader may keep a little of its
+  // own (a few hundred bytes a cycle under Wine).
+  const std::size_t wholeLogGrowth = std::size_t{kMany - kMany / 10} * 1600;
   if (kSizesCompared) {
-    EXPECT_LT(many, few + 1024 * 1024) << kMany / 10 << " cycles: " << few << " bytes at most; " << kMany << ": "
-                                       << many;
+    EXPECT_LT(many, few + wholeLogGrowth / 2)
+        << kMany / 10 << " cycles: " << few << " bytes at most; " << kMany << ": " << many;
   }
 }
 
