@@ -90,7 +90,7 @@ inline ProcessResult runProcess(const std::vector<std::string>& arguments, const
     do {
       PROCESS_MEMORY_COUNTERS memory{};
       if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) {
-        result.peakMemory = std::max(result.peakMemory, memory.PeakWorkingSetSize);
+        result.peakMemory = (std::max)(result.peakMemory, memory.PeakWorkingSetSize);
       }
     } while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT);
     DWORD code = 0;

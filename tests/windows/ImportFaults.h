@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "ImportTable.h"
+
 namespace faults {
 
 struct Plan {
@@ -170,30 +172,8 @@ inline const Hook kHooks[] = {
 
 // Puts the hooks into `module`'s import address table; returns how many entries it replaced.
 inline int patchImports(HMODULE module) {
-  auto* base = reinterpret_cast<BYTE*>(module);
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   int patched = 0;
-  for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-       directory.VirtualAddress != 0 && entry->Name != 0; ++entry) {
-    auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(
-        base + (entry->OriginalFirstThunk != 0 ? entry->OriginalFirstThunk : entry->FirstThunk));
-    auto* table = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
-    for (; names->u1.AddressOfData != 0; ++names, ++table) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-      const std::string_view name(reinterpret_cast<const char*>(byName->Name));
-      for (const Hook& hook : kHooks) {
-        if (name != hook.name) continue;
-        DWORD old = 0;
-        VirtualProtect(&table->u1.Function, sizeof table->u1.Function, PAGE_READWRITE, &old);
-        table->u1.Function = reinterpret_cast<ULONG_PTR>(hook.function);
-        VirtualProtect(&table->u1.Function, sizeof table->u1.Function, old, &old);
-        ++patched;
-      }
-    }
-  }
+  for (const Hook& hook : kHooks) patched += patchImport(module, hook.name, hook.function);
   return patched;
 }
 
