@@ -14,13 +14,31 @@
 
 namespace {
 
-// The modes' history names in row order, as views measured once: the plug-in's own rows, every
-// row of a long history, look their mode up in them.
-const std::array<std::string_view, kModeCount>& historyNames() {
+// The modes' history names in row order, each with the comma after it as a row's first eight bytes
+// hold them: the plug-in's own rows, every row of a long history, look their mode up with one
+// compare of eight bytes per name.
+struct HistoryName {
+  std::string_view name;
+  uint64_t head = 0;  // the first eight bytes of the name and its comma (fewer, for a shorter one)
+  uint64_t mask = 0;  // which bytes of `head` count
+};
+
+uint64_t firstEightBytes(std::string_view text) {
+  uint64_t word = 0;
+  std::memcpy(&word, text.data(), std::min<std::size_t>(text.size(), 8));
+  return word;
+}
+
+const std::array<HistoryName, kModeCount>& historyNames() {
   static const auto names = [] {
-    std::array<std::string_view, kModeCount> views;
-    for (std::size_t i = 0; i < kModeCount; ++i) views[i] = modesInRowOrder()[i].historyName;
-    return views;
+    std::array<HistoryName, kModeCount> named;
+    for (std::size_t i = 0; i < kModeCount; ++i) {
+      const std::string_view name = modesInRowOrder()[i].historyName;
+      const std::string withComma = std::string(name) + ',';
+      const std::string counted(std::min<std::size_t>(withComma.size(), 8), '\xFF');
+      named[i] = {name, firstEightBytes(withComma), firstEightBytes(counted)};
+    }
+    return named;
   }();
   return names;
 }
@@ -115,13 +133,18 @@ int twoDigits(const char* text) {
 // line in any other form is left to the general reading, which reads this form the same way. Its
 // date is the plug-in's, day first, when the line ends in CR LF as the plug-in's lines do.
 std::size_t ownRowLength(std::string_view text, HistoryRow& row, DateReading& date, std::string_view& dateText) {
+  // Any row of this form is longer than eight bytes.
+  if (text.size() <= 8) return 0;
   const auto& names = historyNames();
+  const uint64_t head = firstEightBytes(text);
   std::size_t at = 0;
   for (std::size_t i = 0; i < kModeCount; ++i) {
-    const std::string_view name = names[i];
-    if (text.size() > name.size() && text[name.size()] == ',' && text[0] == name[0] && text.starts_with(name)) {
+    const HistoryName& named = names[i];
+    const std::size_t length = named.name.size();
+    if (((head ^ named.head) & named.mask) == 0 && text.size() > length && text[length] == ',' &&
+        (length < 8 || text.substr(8, length - 8) == named.name.substr(8))) {
       row.mode = &modesInRowOrder()[i];
-      at = name.size() + 1;
+      at = length + 1;
       break;
     }
   }
