@@ -81,12 +81,9 @@ class HostRuntime final : public MMRHost {
   void setLogSink(std::function<void(const std::string&)> sink) { logSink_ = std::move(sink); }
   void log(std::string line);
   const std::deque<std::string>& logLines() const { return logLines_; }
-  // Every line logged since the start or the last clearLog, kept or not.
+  // Every line logged since the start, kept or not.
   std::size_t loggedCount() const { return loggedCount_; }
-  void clearLog() {
-    logLines_.clear();
-    loggedCount_ = 0;
-  }
+  void clearLog() { logLines_.clear(); }
 
   HostVariable& registerVariable(const std::string& name, const std::string& defaultText,
                                  const std::string& description, bool hasMin, float min, bool hasMax, float max);
