@@ -88,6 +88,9 @@ class HistoryReader {
   // Reads a line in any form taken; false, with a warning, for one that is no row, or the header.
   bool readOtherRow(std::string_view line, bool ended, bool first, HistoryRow& row, std::string_view& dateText);
   void warn(int line, std::string why);
+  // The warnings for a row's rating outside the bounds and for a date that is none, or torn off.
+  void warnSuspicious(int32_t rating);
+  void warnNoDate(std::string_view dateText, bool ended);
   Waiting& nextWaiting();
   void skip(int line, std::string why);
   void hand(HistoryRow& row, const DateReading& date, std::string_view dateText, bool ownForm, bool ownRow);

@@ -19,8 +19,9 @@ namespace {
 // compare of eight bytes per name.
 struct HistoryName {
   std::string_view name;
-  uint64_t head = 0;  // the first eight bytes of the name and its comma (fewer, for a shorter one)
-  uint64_t mask = 0;  // which bytes of `head` count
+  const TrackedMode* mode = nullptr;  // so that a row takes its mode without a call
+  uint64_t head = 0;                  // the first eight bytes of the name and its comma (fewer, for a shorter one)
+  uint64_t mask = 0;                  // which bytes of `head` count
 };
 
 uint64_t firstEightBytes(std::string_view text) {
@@ -36,7 +37,7 @@ const std::array<HistoryName, kModeCount>& historyNames() {
       const std::string_view name = modesInRowOrder()[i].historyName;
       const std::string withComma = std::string(name) + ',';
       const std::string counted(std::min<std::size_t>(withComma.size(), 8), '\xFF');
-      named[i] = {name, firstEightBytes(withComma), firstEightBytes(counted)};
+      named[i] = {name, &modesInRowOrder()[i], firstEightBytes(withComma), firstEightBytes(counted)};
     }
     return named;
   }();
@@ -143,7 +144,7 @@ std::size_t ownRowLength(std::string_view text, HistoryRow& row, DateReading& da
     const std::size_t length = named.name.size();
     if (((head ^ named.head) & named.mask) == 0 && text.size() > length && text[length] == ',' &&
         (length < 8 || text.substr(8, length - 8) == named.name.substr(8))) {
-      row.mode = &modesInRowOrder()[i];
+      row.mode = named.mode;
       at = length + 1;
       break;
     }
@@ -170,6 +171,12 @@ std::size_t ownRowLength(std::string_view text, HistoryRow& row, DateReading& da
   date = readDayMonth(dayOrMonth, monthOrDay, centuries * 100 + years);
   dateText = day;
   return rankEnd + 11;
+}
+
+// A last line cut off inside its year would read as a two-digit year.
+bool tornYear(std::string_view dateText) {
+  return dateText.size() >= 3 && isDigit(dateText.back()) && isDigit(dateText[dateText.size() - 2]) &&
+         !isDigit(dateText[dateText.size() - 3]);
 }
 
 std::string quoted(std::string_view text) {
@@ -334,8 +341,19 @@ void HistoryReader::readLine(std::string_view line, bool ended) {
   readRow(line, row, date, dateText, ownForm, crLf, ended);
 }
 
-void HistoryReader::readRow(std::string_view line, HistoryRow& row, DateReading& date, std::string_view dateText,
-                            bool ownForm, bool crLf, bool ended) {
+void HistoryReader::warnSuspicious(int32_t rating) {
+  warn(lineNumber_, "rating " + std::to_string(rating) + " is outside " + boundsText() + "; kept, but suspicious");
+}
+
+void HistoryReader::warnNoDate(std::string_view dateText, bool ended) {
+  warn(lineNumber_, !ended ? "the last row's date is torn off; kept without a date"
+                           : "date " + quoted(dateText) + " is no date; kept without a date");
+}
+
+// Inline, as is hand: every row of a long history comes through both, and the warnings they may
+// give are kept out of them.
+inline void HistoryReader::readRow(std::string_view line, HistoryRow& row, DateReading& date, std::string_view dateText,
+                                   bool ownForm, bool crLf, bool ended) {
   // A row as the plug-in writes it, its CR LF included, is the plug-in's as far as the file can
   // tell: its date is day first, and it tells nothing of the order of the rows around it. One
   // whose date could be either waits for the rows after it, though: a spreadsheet on Windows
@@ -346,19 +364,12 @@ void HistoryReader::readRow(std::string_view line, HistoryRow& row, DateReading&
   }
   row.line = lineNumber_;
   row.text = line;
-  if (suspicious(row.rating)) {
-    warn(lineNumber_,
-         "rating " + std::to_string(row.rating) + " is outside " + boundsText() + "; kept, but suspicious");
-  }
+  if (suspicious(row.rating)) warnSuspicious(row.rating);
   if (!dateText.empty()) {
     if (!ownForm) date = readDate(dateText);
-    // A last line cut off inside its year would read as a two-digit year.
-    const bool tornYear = !ended && dateText.size() >= 3 && isDigit(dateText.back()) &&
-                          isDigit(dateText[dateText.size() - 2]) && !isDigit(dateText[dateText.size() - 3]);
-    if (date.kind == DateReading::Kind::none || tornYear) {
+    if (date.kind == DateReading::Kind::none || (!ended && tornYear(dateText))) {
       date = DateReading{};
-      warn(lineNumber_, !ended ? "the last row's date is torn off; kept without a date"
-                               : "date " + quoted(dateText) + " is no date; kept without a date");
+      warnNoDate(dateText, ended);
     }
   }
   hand(row, date, dateText, ownForm, ownRow);
@@ -442,8 +453,8 @@ void HistoryReader::keepHeldTexts() {
   }
 }
 
-void HistoryReader::hand(HistoryRow& row, const DateReading& date, std::string_view dateText, bool ownForm,
-                         bool ownRow) {
+inline void HistoryReader::hand(HistoryRow& row, const DateReading& date, std::string_view dateText, bool ownForm,
+                                bool ownRow) {
   // Most rows follow one of the same order with nothing held: then there is nothing to settle.
   if (date.kind == DateReading::Kind::certain && date.order != DateReading::Order::unknown &&
       (waitingCount_ > 0 || date.order != lastOrder_)) {
