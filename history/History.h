@@ -81,10 +81,16 @@ class HistoryReader {
   };
 
   void feedText(std::string_view text);
-  void readLine(std::string_view line, bool ended);
-  // Reads on a row found on the line `line`: its rating, date and how it waits.
+  // Reads the row at the start of `text` when it is written exactly as the plug-in writes its rows,
+  // CR LF included; returns its length with the line end, or 0 (nothing read) for any other line.
+  std::size_t readOwnRow(std::string_view text);
+  // Reads a line, its line end included when `ended`; one that may be in the plug-in's own form,
+  // unless that was tried already.
+  void readLine(std::string_view line, bool ended, bool mayBeOwnRow);
+  // Reads on a row found on the line `line`: its rating, date and how it waits. `ownForm`: written
+  // exactly as the plug-in writes its rows, CR LF included, and read by ownRowLength.
   void readRow(std::string_view line, HistoryRow& row, DateReading& date, std::string_view dateText, bool ownForm,
-               bool crLf, bool ended);
+               bool ended);
   // Reads a line in any form taken; false, with a warning, for one that is no row, or the header.
   bool readOtherRow(std::string_view line, bool ended, bool first, HistoryRow& row, std::string_view& dateText);
   void warn(int line, std::string why);

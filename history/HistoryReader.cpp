@@ -130,9 +130,10 @@ int twoDigits(const char* text) {
 // Reads a row written exactly as the plug-in writes it, "Mode,rating,rank,dd/mm/yyyy", from the
 // start of `text`: a known mode, a rating of one to nine digits, a rank with no comma and no quote
 // first, and the date. Returns the row's length, up to its line end, or 0 for none. Every row of a
-// long history comes here, so it is one pass with no copy, which also finds where the row ends; a
-// line in any other form is left to the general reading, which reads this form the same way. Its
-// date is the plug-in's, day first, when the line ends in CR LF as the plug-in's lines do.
+// long history comes here, so it is one pass with no copy, which also finds where the row ends. Its
+// date is the plug-in's, day first, when the line ends in CR LF as the plug-in's lines do; a row
+// with another line end, or a line in any other form, is left to the general reading, which reads
+// this form the same way.
 std::size_t ownRowLength(std::string_view text, HistoryRow& row, DateReading& date, std::string_view& dateText) {
   // Any row of this form is longer than eight bytes.
   if (text.size() <= 8) return 0;
@@ -234,15 +235,8 @@ void HistoryReader::feedText(std::string_view piece) {
     // A whole row as the plug-in writes it is read where it lies, its line end found as it is read.
     // The first line goes the general way: it may begin with a byte-order mark.
     if (partial_.empty() && lineNumber_ > 0) {
-      HistoryRow row;
-      DateReading date;
-      std::string_view dateText;
-      const std::size_t length = ownRowLength(piece, row, date, dateText);
-      if (length > 0 && piece.size() > length + 1 && piece[length] == '\r' && piece[length + 1] == '\n') {
-        ++lineNumber_;
-        seenContent_ = true;
-        readRow(piece.substr(0, length), row, date, dateText, true, true, true);
-        piece.remove_prefix(length + 2);
+      if (const std::size_t length = readOwnRow(piece); length > 0) {
+        piece.remove_prefix(length);
         continue;
       }
     }
@@ -252,10 +246,10 @@ void HistoryReader::feedText(std::string_view piece) {
       break;
     }
     if (partial_.empty()) {
-      readLine(piece.substr(0, end), true);
+      readLine(piece.substr(0, end + 1), true, lineNumber_ == 0);
     } else {
-      partial_.append(piece.substr(0, end));
-      readLine(partial_, true);
+      partial_.append(piece.substr(0, end + 1));
+      readLine(partial_, true, true);
       keepHeldTexts();
       partial_.clear();
     }
@@ -270,7 +264,7 @@ void HistoryReader::finish() {
     encoding_ = TextEncoding::utf8;
     feedText(undecoded_);
   }
-  if (!partial_.empty()) readLine(partial_, false);
+  if (!partial_.empty()) readLine(partial_, false, false);
   keepHeldTexts();
   partial_.clear();
   settle(DateReading::Order::unknown, std::nullopt);
@@ -320,25 +314,33 @@ void HistoryReader::skip(int line, std::string why) {
   warn(line, std::move(why) + "; skipped");
 }
 
-void HistoryReader::readLine(std::string_view line, bool ended) {
+std::size_t HistoryReader::readOwnRow(std::string_view text) {
+  HistoryRow row;
+  DateReading date;
+  std::string_view dateText;
+  const std::size_t length = ownRowLength(text, row, date, dateText);
+  if (length == 0 || text.size() < length + 2 || text[length] != '\r' || text[length + 1] != '\n') return 0;
   ++lineNumber_;
-  if (lineNumber_ == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-  const bool crLf = ended && !line.empty() && line.back() == '\r';
+  seenContent_ = true;
+  readRow(text.substr(0, length), row, date, dateText, true, true);
+  return length + 2;
+}
+
+void HistoryReader::readLine(std::string_view line, bool ended, bool mayBeOwnRow) {
+  if (lineNumber_ == 0 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+  if (mayBeOwnRow && readOwnRow(line) > 0) return;
+  ++lineNumber_;
+  if (ended) line.remove_suffix(1);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (std::all_of(line.begin(), line.end(), isBlank)) return;
   const bool first = !seenContent_;
   seenContent_ = true;
 
   HistoryRow row;
-  DateReading date;
   std::string_view dateText;
-  const bool ownForm = ownRowLength(line, row, date, dateText) == line.size();
-  if (!ownForm) {
-    row = HistoryRow{};
-    date = DateReading{};
-    if (!readOtherRow(line, ended, first, row, dateText)) return;
-  }
-  readRow(line, row, date, dateText, ownForm, crLf, ended);
+  if (!readOtherRow(line, ended, first, row, dateText)) return;
+  DateReading date;
+  readRow(line, row, date, dateText, false, ended);
 }
 
 void HistoryReader::warnSuspicious(int32_t rating) {
@@ -353,13 +355,13 @@ void HistoryReader::warnNoDate(std::string_view dateText, bool ended) {
 // Inline, as is hand: every row of a long history comes through both, and the warnings they may
 // give are kept out of them.
 inline void HistoryReader::readRow(std::string_view line, HistoryRow& row, DateReading& date, std::string_view dateText,
-                                   bool ownForm, bool crLf, bool ended) {
+                                   bool ownForm, bool ended) {
   // A row as the plug-in writes it, its CR LF included, is the plug-in's as far as the file can
   // tell: its date is day first, and it tells nothing of the order of the rows around it. One
   // whose date could be either waits for the rows after it, though: a spreadsheet on Windows
   // that saved the history month first also writes such rows.
-  const bool ownRow = ownForm && crLf && date.kind == DateReading::Kind::ambiguous;
-  if (ownForm && crLf && date.kind == DateReading::Kind::certain && date.order != DateReading::Order::monthFirst) {
+  const bool ownRow = ownForm && date.kind == DateReading::Kind::ambiguous;
+  if (ownForm && date.kind == DateReading::Kind::certain && date.order != DateReading::Order::monthFirst) {
     date.order = DateReading::Order::plugIn;
   }
   row.line = lineNumber_;

@@ -358,6 +358,16 @@ TEST(HistoryReading, DatesAsPeopleWriteThemAndNeverGuessedInSilence) {
     EXPECT_EQ(dates, c.read) << c.what;
     EXPECT_EQ(reading.warnings, c.warnings) << c.what;
   }
+  // A first row behind a byte-order mark, no header before it, is the plug-in's row all the same:
+  // day first where both orders keep the rows in time, though the row after it was saved month first.
+  const Reading marked = read(
+      "\xEF\xBB\xBF"
+      "Duel,900,Gold I Div 1,05/03/2026\r\nDuel,901,Gold I Div 1,\"12/20/2026\"\r\n");
+  EXPECT_EQ(marked.rows,
+            (std::vector<std::string>{"Duel 900 Gold I Div 1 2026-03-05 1", "Duel 901 Gold I Div 1 2026-12-20 2"}));
+  EXPECT_EQ(marked.warnings,
+            std::vector<std::string>{"2: dates read month first, as a spreadsheet saved them (\"12/20/2026\" on line 2 "
+                                     "is no date day first): line 2"});
   EXPECT_EQ(readDate("01/01/1970").dayFirst.daysSinceEpoch(), 0);
   EXPECT_EQ(readDate("05/03/2021").dayFirst.daysSinceEpoch(), 18691);
   EXPECT_EQ(readDate("29/02/2000").dayFirst.daysSinceEpoch(), 11016);
