@@ -418,8 +418,10 @@ bool HistoryReader::readOtherRow(std::string_view line, bool ended, bool first, 
   return true;
 }
 
-void HistoryReader::hold(const HistoryRow& row, DateReading date, std::string_view dateText, bool ownRow,
-                         bool textsInLine) {
+// Inline too: a sixth of a long history's rows or more have dates that could be either, and their
+// dates go straight into the row that holds them.
+inline void HistoryReader::hold(const HistoryRow& row, DateReading date, std::string_view dateText, bool ownRow,
+                                bool textsInLine) {
   // Held until a row after it tells the order of its date.
   Waiting& held = nextWaiting();
   held.line = row.line;

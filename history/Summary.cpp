@@ -65,7 +65,8 @@ void readValueFiles(const std::filesystem::path& folder, std::vector<ModeSummary
 }
 
 void addToSummary(std::vector<ModeSummary>& modes, const HistoryRow& row) {
-  ModeSummary& summary = modes[rowIndex(*row.mode)];
+  // The summaries stand in row order, as the modes' table does.
+  ModeSummary& summary = modes[static_cast<std::size_t>(row.mode - modes.front().mode)];
   ++summary.peaks;
   if (!summary.best || row.rating > summary.best->rating) {
     summary.best = Peak{row.rating, std::string(row.rank), row.date, row.line};
