@@ -84,8 +84,8 @@ class HistoryReader {
   // Reads the row at the start of `text` when it is written exactly as the plug-in writes its rows,
   // CR LF included; returns its length with the line end, or 0 (nothing read) for any other line.
   std::size_t readOwnRow(std::string_view text);
-  // Reads a line, its line end included when `ended`; one that may be in the plug-in's own form,
-  // unless that was tried already.
+  // Reads a line, its line end included when `ended`; `mayBeOwnRow`: the line is yet to be tried as
+  // a row in the plug-in's own form.
   void readLine(std::string_view line, bool ended, bool mayBeOwnRow);
   // Reads on a row found on the line `line`: its rating, date and how it waits. `ownForm`: written
   // exactly as the plug-in writes its rows, CR LF included, and read by ownRowLength.

@@ -418,8 +418,8 @@ bool HistoryReader::readOtherRow(std::string_view line, bool ended, bool first, 
   return true;
 }
 
-// Inline too: a sixth of a long history's rows or more have dates that could be either, and their
-// dates go straight into the row that holds them.
+// Inline too: a row dated up to the 12th of a month may wait, so a long history holds many, and
+// each date goes straight into the slot that holds it.
 inline void HistoryReader::hold(const HistoryRow& row, DateReading date, std::string_view dateText, bool ownRow,
                                 bool textsInLine) {
   // Held until a row after it tells the order of its date.
