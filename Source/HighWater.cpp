@@ -1,13 +1,13 @@
-// HighWater: the plug-in's flow. Beside it: the mode table in ModeTable.cpp, what the files hold
-// in Formats.cpp, the platform's file calls in FileStore.cpp, the settings panel in
-// SettingsPanel.cpp.
+// HighWater: the plug-in's flow. Beside it in Source/: the settings panel (SettingsPanel.cpp), the
+// rows that wait for the history (WaitingRows.cpp, LandingPlan.cpp) and the header check
+// (HeaderCheck.cpp); below it, in store/, the mode table, what the files hold and the file store.
 //
 // Sections, in order:
 //   Files                  the history's head, read until it holds its whole first line
 //   Texts and rules        every log line and the match rule, exactly as hosts and players see them
 //   The plug-in            start-up registration and unload, the peak check with the unread
-//                          peaks, value files and pending saves, history rows and pending rows,
-//                          the start-up load-or-create pass
+//                          peaks, value files and pending saves, history rows and the rows that
+//                          wait, the start-up load-or-create pass
 //   Entry points           gInstance, getPlugin, deleteMe and the descriptor `exports`
 #define CORVANMOD_PLUGIN_BASE_IMPLEMENTATION
 #include "HighWater.h"
@@ -15,8 +15,11 @@
 #include <functional>
 
 #include "FileStore.h"
+#include "HeaderCheck.h"
+#include "HistoryRow.h"
 #include "ModeVariables.h"
 #include "Utf8.h"
+#include "ValueFile.h"
 #include "Version.h"
 #include "corvanmod/boundary.h"
 
@@ -97,17 +100,13 @@ constexpr const char* kRowDropped = "Too many HighWater.csv rows waiting; droppe
 // A rating counts only once the player has this many matches in the playlist.
 constexpr int32_t kMinimumMatches = 10;
 
-// Rows kept while the history cannot be appended to: hundreds of sessions' peaks, in a few
-// hundred kilobytes.
-constexpr std::size_t kMaxPendingRows = 4000;
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The plug-in
 
 HighWater::HighWater() {
-  for (std::size_t i = 0; i < kModeCount; ++i) modeVarNames[i] = modesInRowOrder()[i].varName;
+  for (std::size_t i = 0; i < kModeCount; ++i) modeVarNames[i] = modesInTableOrder()[i].varName;
 }
 
 void HighWater::onLoad() {
@@ -121,12 +120,12 @@ void HighWater::onLoad() {
 // The last chance to store the peaks and rows that could not be written before: a file another
 // program holds for a moment is waited for a little longer here.
 void HighWater::onUnload() {
-  for (const TrackedMode& mode : modesInRowOrder()) {
-    if (const std::optional<float> value = pendingSaves_[rowIndex(mode)]) {
+  for (const TrackedMode& mode : modesInTableOrder()) {
+    if (const std::optional<float> value = pendingSaves_[tableIndex(mode)]) {
       saveModeFile(mode, *value, filestore::kLastChanceWait);
     }
   }
-  if (!pendingRows_.empty() || !othersWaiting_.empty()) landWaitingRows(filestore::kLastChanceWait);
+  if (waitingRows_.any()) landWaitingRows(filestore::kLastChanceWait);
 }
 
 void HighWater::onGameEvent(std::string /*eventName*/) {
@@ -145,7 +144,7 @@ void HighWater::recordPeak(int32_t playlistId, float rating, SkillRank rank) {
   if (mode == nullptr) return;
   // A stored peak we could not read must not be beaten by a lower rating: until it is read,
   // this mode records nothing.
-  if (unreadModes_[rowIndex(*mode)] && !restoreUnreadPeak(*mode)) {
+  if (unreadModes_[tableIndex(*mode)] && !restoreUnreadPeak(*mode)) {
     console->log(kValueNotRead + valueFileName(mode->varName));
     return;
   }
@@ -153,7 +152,7 @@ void HighWater::recordPeak(int32_t playlistId, float rating, SkillRank rank) {
   const float stored = console->getCvar(mode->varName).getFloatValue();
   // Written so that a rating or a stored value that is not a number is never a new peak.
   if (!(rating > stored)) {
-    if (const std::optional<float> value = pendingSaves_[rowIndex(*mode)]) saveModeFile(*mode, *value);
+    if (const std::optional<float> value = pendingSaves_[tableIndex(*mode)]) saveModeFile(*mode, *value);
     return;
   }
   console->getCvar(mode->varName).setValue(rating);
@@ -163,11 +162,12 @@ void HighWater::recordPeak(int32_t playlistId, float rating, SkillRank rank) {
 
 bool HighWater::restoreUnreadPeak(const TrackedMode& mode) {
   int32_t value = 0;
-  if (readModeFile(modeFilePath(game->GetCorvanModPath(), mode.varName), value) == filestore::ReadOutcome::unreadable) {
+  if (readValueFile(valueFilePath(game->GetCorvanModPath(), mode.varName), value) ==
+      filestore::ReadOutcome::unreadable) {
     return false;
   }
   restorePeak(mode, value);
-  unreadModes_[rowIndex(mode)] = false;
+  unreadModes_[tableIndex(mode)] = false;
   return true;
 }
 
@@ -181,12 +181,12 @@ void HighWater::saveModeFile(float value, std::string variableName) {
 }
 
 void HighWater::saveModeFile(const TrackedMode& mode, float value, std::chrono::milliseconds lockWait) {
-  const bool saved = filestore::replaceFile(modeFilePath(game->GetCorvanModPath(), mode.varName),
+  const bool saved = filestore::replaceFile(valueFilePath(game->GetCorvanModPath(), mode.varName),
                                             std::to_string(wholeRating(value)), lockWait);
   if (!saved) console->log(kValueNotSaved + valueFileName(mode.varName));
   // What was just written, or is still to be written, is the mode's stored peak from now on.
-  unreadModes_[rowIndex(mode)] = false;
-  pendingSaves_[rowIndex(mode)] = saved ? std::nullopt : std::optional<float>(value);
+  unreadModes_[tableIndex(mode)] = false;
+  pendingSaves_[tableIndex(mode)] = saved ? std::nullopt : std::optional<float>(value);
 }
 
 void HighWater::appendHistoryRow(std::string mode, float rating, SkillRank rank) {
@@ -194,176 +194,100 @@ void HighWater::appendHistoryRow(std::string mode, float rating, SkillRank rank)
 }
 
 void HighWater::appendHistoryRow(const TrackedMode& mode, float rating, SkillRank rank) {
-  pendingRows_.push_back(
-      formatHistoryRow(mode.historyName, rating, rank.tier, rank.division, formatHistoryDate(now())));
-  if (pendingRows_.size() > kMaxPendingRows) {
-    console->log(kRowDropped + pendingRows_.front());
-    pendingRows_.pop_front();
+  if (std::optional<std::string> dropped = waitingRows_.add(
+          formatHistoryRow(mode.historyName, rating, rank.tier, rank.division, formatHistoryDate(now())))) {
+    console->log(kRowDropped + *dropped);
   }
-  waitingFileCurrent_ = false;
   landWaitingRows(filestore::kBriefWait);
 }
 
-namespace {
-
-std::string joinedRows(const std::deque<std::string>& rows) {
-  std::string text;
-  for (const std::string& row : rows) {
-    text += row;
-    text += "\r\n";
-  }
-  return text;
-}
-
-// Appends those of `rows` that an earlier run did not land in the history already.
-bool appendUnlanded(const fs::path& history, const std::vector<std::string>& rows, std::chrono::milliseconds lockWait) {
-  return filestore::appendPlanned(
-      history, [&](std::string_view content) { return landingPlan(content, rows); }, lockWait);
-}
-
-}  // namespace
-
-bool HighWater::landWaitingRows(std::chrono::milliseconds lockWait) {
-  const fs::path hostDataPath = game->GetCorvanModPath();
-  const fs::path history = historyFilePath(hostDataPath);
-  bool landed = true;
-  while (landed && !othersWaiting_.empty()) {
-    std::vector<std::string> rows;
-    switch (readWaitingFile(othersWaiting_.front(), rows)) {
-      case filestore::ReadOutcome::missing:
-        // Another host landed them meanwhile.
-        break;
-      case filestore::ReadOutcome::unreadable:
-        // Left for the next start-up: a file no one can read must not hold back every row.
-        break;
-      case filestore::ReadOutcome::read:
-        landed = appendUnlanded(history, rows, lockWait);
-        // Should the waiting file stay, the next start-up finds its rows in the history.
-        if (landed) filestore::removeFile(othersWaiting_.front());
-        break;
-    }
-    if (landed) othersWaiting_.erase(othersWaiting_.begin());
-  }
-  if (landed && !pendingRows_.empty()) {
-    if (pendingMayHaveLanded_) {
-      landed = appendUnlanded(history, std::vector<std::string>(pendingRows_.begin(), pendingRows_.end()), lockWait);
-    } else {
-      landed = filestore::appendLines(history, joinedRows(pendingRows_), lockWait);
-    }
-    if (landed) {
-      pendingRows_.clear();
-      pendingMayHaveLanded_ = false;
-      waitingFileCurrent_ = false;
-    }
-  }
-  if (landed) {
-    if (waitingFileExists_)
-      waitingFileExists_ = !filestore::removeFile(waitingFilePath(hostDataPath, filestore::currentProcess()));
-    return true;
-  }
-  keepWaitingRows(hostDataPath, lockWait);
-  console->log(kRowNotSaved);
-  return false;
-}
-
-void HighWater::keepWaitingRows(const fs::path& hostDataPath, std::chrono::milliseconds lockWait) {
-  if (waitingFileCurrent_ || pendingRows_.empty()) return;
-  if (filestore::replaceFile(waitingFilePath(hostDataPath, filestore::currentProcess()), joinedRows(pendingRows_),
-                             lockWait)) {
-    waitingFileExists_ = true;
-    waitingFileCurrent_ = true;
-  }
-}
-
-void HighWater::findWaitingRows(const std::vector<fs::directory_entry>& folderEntries) {
-  const unsigned long self = filestore::currentProcess();
-  for (fs::path& path : filestore::leftoverFiles(folderEntries, waitingFileWriter)) {
-    if (waitingFileWriter(path.filename().string()) != self) {
-      othersWaiting_.push_back(std::move(path));
-      continue;
-    }
-    // Left by an earlier load in this process, or by an earlier process that had its number.
-    std::vector<std::string> rows;
-    if (readWaitingFile(path, rows) != filestore::ReadOutcome::read) continue;
-    pendingRows_.assign(rows.begin(), rows.end());
-    pendingMayHaveLanded_ = true;
-    waitingFileExists_ = true;
-    waitingFileCurrent_ = true;
-  }
+void HighWater::landWaitingRows(std::chrono::milliseconds lockWait) {
+  if (!waitingRows_.land(game->GetCorvanModPath(), lockWait)) console->log(kRowNotSaved);
 }
 
 void HighWater::loadOrCreateFiles() {
-  const fs::path hostDataPath = game->GetCorvanModPath();
-  const fs::path folder = dataFolderOf(hostDataPath);
-  const filestore::FolderState state = filestore::makeFolder(folder);
+  // Every path start-up opens, built once.
+  const DataPaths paths(game->GetCorvanModPath());
+  const filestore::FolderState state = filestore::makeFolder(paths.folder);
   switch (state) {
     case filestore::FolderState::created:
-      createDefaultFiles(hostDataPath);
+      createDefaultFiles(paths);
       break;
     case filestore::FolderState::existing:
-      loadSavedPeaks(hostDataPath);
+      loadSavedPeaks(paths);
       break;
     case filestore::FolderState::absent:
     case filestore::FolderState::unknown:
       // Neither made nor found: claim no file read or created. When looking failed, the folder
       // may well hold stored peaks, so each mode reads its file again at its next check.
-      console->log(kFolderNotMade + pathText(folder));
+      console->log(kFolderNotMade + pathText(paths.folder));
       if (state == filestore::FolderState::unknown) unreadModes_.fill(true);
       return;
   }
-  inUse_ = std::make_unique<filestore::InUseMark>(historyFilePath(hostDataPath));
+  inUse_ = std::make_unique<filestore::InUseMark>(paths.history);
 }
 
 // Writes a value file that does not exist yet with the variable's current value.
 // The variable is fetched only once the file could be opened.
-void HighWater::createModeFile(const fs::path& hostDataPath, const TrackedMode& mode) {
-  filestore::Replacement file(modeFilePath(hostDataPath, mode.varName), filestore::Replacement::Placement::createOnly);
+void HighWater::createValueFile(const fs::path& path, const TrackedMode& mode) {
+  filestore::Replacement file(path, filestore::Replacement::Placement::createOnly);
   if (file.isOpen() && file.commit(std::to_string(console->getCvar(mode.varName).getIntValue()))) {
     console->log(kCreatedFile + valueFileName(mode.varName));
   }
 }
 
-void HighWater::createHistoryFile(const fs::path& hostDataPath) {
-  filestore::Replacement file(historyFilePath(hostDataPath), filestore::Replacement::Placement::createOnly);
+void HighWater::createHistoryFile(const fs::path& path) {
+  filestore::Replacement file(path, filestore::Replacement::Placement::createOnly);
   if (file.isOpen() && file.commit(std::string(kHistoryHeader) + "\r\n")) console->log(kHistoryCreated);
 }
 
-void HighWater::createDefaultFiles(const fs::path& hostDataPath) {
+void HighWater::createDefaultFiles(const DataPaths& paths) {
   console->log(kFolderCreated);
   console->log(kCreateStart);
-  for (const TrackedMode& mode : modesInRowOrder()) createModeFile(hostDataPath, mode);
-  createHistoryFile(hostDataPath);
+  for (const TrackedMode& mode : modesInTableOrder()) createValueFile(paths.valueFiles[tableIndex(mode)], mode);
+  createHistoryFile(paths.history);
   console->log(kCreateEnd);
 }
 
-void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
-  const std::vector<fs::directory_entry> folderEntries = filestore::folderEntries(dataFolderOf(hostDataPath));
-  filestore::removeStaleTemporaries(folderEntries, isHighWaterFileName);
+void HighWater::loadSavedPeaks(const DataPaths& paths) {
+  const filestore::FolderListing listing = filestore::listFolder(paths.folder);
+  filestore::removeStaleTemporaries(listing, isHighWaterFileName);
   console->log(kFolderFound);
   console->log(kLoadStart);
-  for (const TrackedMode& mode : modesInRowOrder()) {
+  restoreSavedPeaks(paths);
+  checkHistoryHeader(paths);
+  waitingRows_.find(listing);
+  if (waitingRows_.any()) landWaitingRows(filestore::kBriefWait);
+  console->log(kLoadEnd);
+}
+
+void HighWater::restoreSavedPeaks(const DataPaths& paths) {
+  for (const TrackedMode& mode : modesInTableOrder()) {
+    const fs::path& path = paths.valueFiles[tableIndex(mode)];
     console->log(kPulling + valueFileName(mode.varName));
     int32_t value = 0;
-    switch (readModeFile(modeFilePath(hostDataPath, mode.varName), value)) {
+    switch (readValueFile(path, value)) {
       case filestore::ReadOutcome::read:
         console->log(kValueFound + std::to_string(value));
         restorePeak(mode, value);
         break;
       case filestore::ReadOutcome::missing:
         console->log(valueFileName(mode.varName) + kCreatingIt);
-        createModeFile(hostDataPath, mode);
+        createValueFile(path, mode);
         break;
       case filestore::ReadOutcome::unreadable:
         // The file holds a stored peak we cannot see; rewriting it would lose that peak.
         console->log(kValueNotRead + valueFileName(mode.varName));
-        unreadModes_[rowIndex(mode)] = true;
+        unreadModes_[tableIndex(mode)] = true;
         break;
     }
   }
+}
 
+void HighWater::checkHistoryHeader(const DataPaths& paths) {
   std::string head;
   const std::string_view received = kReceived;
-  switch (readHistoryHead(historyFilePath(hostDataPath), received, head)) {
+  switch (readHistoryHead(paths.history, received, head)) {
     case filestore::ReadOutcome::read: {
       console->log(kHistoryFound);
       std::string decoded;
@@ -380,16 +304,13 @@ void HighWater::loadSavedPeaks(const fs::path& hostDataPath) {
     }
     case filestore::ReadOutcome::missing:
       console->log(kCreatingHistory);
-      createHistoryFile(hostDataPath);
+      createHistoryFile(paths.history);
       break;
     case filestore::ReadOutcome::unreadable:
       // Same rule as the value files: an existing history is never emptied.
       console->log(kHistoryNotRead);
       break;
   }
-  findWaitingRows(folderEntries);
-  if (!pendingRows_.empty() || !othersWaiting_.empty()) landWaitingRows(filestore::kBriefWait);
-  console->log(kLoadEnd);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,7 +11,7 @@ void HighWater::DrawSettings() {
   std::array<int, kModeCount> values{};
   const auto& registration = modesInRegistrationOrder();
   for (std::size_t i = 0; i < kModeCount; ++i) {
-    values[rowIndex(*registration[i])] = console->getCvar(registration[i]->varName).getIntValue();
+    values[tableIndex(*registration[i])] = console->getCvar(registration[i]->varName).getIntValue();
   }
 
   const char* group = nullptr;
@@ -21,7 +21,7 @@ void HighWater::DrawSettings() {
       group = mode->panelGroup;
       ImGui::TextUnformatted(group);
     }
-    drawField(*mode, values[rowIndex(*mode)]);
+    drawField(*mode, values[tableIndex(*mode)]);
   }
   ImGui::Separator();
   ImGui::TextUnformatted("Developed by @quillmere");

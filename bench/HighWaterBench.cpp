@@ -146,7 +146,7 @@ void replaceBare(const std::string& path, const std::string& bytes, const std::s
 void EventNewPeak_Baseline(benchmark::State& state) {
   const fs::path data = loaded().host.game.dataPath;
   const std::string folderPath = dataFolderOf(data).string();
-  const std::string valuePath = modeFilePath(data, "standardMMR").string();
+  const std::string valuePath = valueFilePath(data, "standardMMR").string();
   const std::string historyPath = historyFilePath(data).string();
   const std::string value = "12345";
   const std::string row = "Standard,12345,Diamond III Div 3,15/12/2026\r\n";
@@ -204,7 +204,7 @@ void EventNewPeakHeld(benchmark::State& state) {
 void EventNewPeakHeld_Baseline(benchmark::State& state) {
   const fs::path data = heldData();
   const std::string folderPath = dataFolderOf(data).string();
-  const std::string valuePath = modeFilePath(data, "standardMMR").string();
+  const std::string valuePath = valueFilePath(data, "standardMMR").string();
   const std::string historyPath = historyFilePath(data).string();
   const std::string waitingPath = (dataFolderOf(data) / "HighWater-waiting.1.csv").string();
   const std::string value = "12345";
@@ -261,9 +261,9 @@ void SettingsFrame_Baseline(benchmark::State& state) {
 fs::path dataFolderHolding(const char* name, const std::function<std::string(int)>& value, const std::string& history) {
   fs::path path = freshFolder(name);
   fs::create_directories(dataFolderOf(path));
-  for (const TrackedMode& mode : modesInRowOrder()) {
-    std::FILE* file = std::fopen(modeFilePath(path, mode.varName).c_str(), "wb");
-    std::fputs(value(static_cast<int>(rowIndex(mode))).c_str(), file);
+  for (const TrackedMode& mode : modesInTableOrder()) {
+    std::FILE* file = std::fopen(valueFilePath(path, mode.varName).c_str(), "wb");
+    std::fputs(value(static_cast<int>(tableIndex(mode))).c_str(), file);
     std::fclose(file);
   }
   std::FILE* file = std::fopen(historyFilePath(path).c_str(), "wb");
@@ -275,7 +275,7 @@ fs::path dataFolderHolding(const char* name, const std::function<std::string(int
 // The paths of the eight files start-up reads below a host data path.
 std::vector<std::string> startUpFiles(const fs::path& data) {
   std::vector<std::string> paths;
-  for (const TrackedMode& mode : modesInRowOrder()) paths.push_back(modeFilePath(data, mode.varName).string());
+  for (const TrackedMode& mode : modesInTableOrder()) paths.push_back(valueFilePath(data, mode.varName).string());
   paths.push_back(historyFilePath(data).string());
   return paths;
 }

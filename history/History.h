@@ -11,13 +11,24 @@
 #include <string_view>
 #include <vector>
 
+#include "CsvFields.h"
 #include "Dates.h"
-#include "Formats.h"
+#include "FileNames.h"
+#include "FileStore.h"
+#include "HistoryRow.h"
 #include "ModeTable.h"
 #include "TextEncoding.h"
+#include "ValueFile.h"
 
 // A rating outside the variables' bounds is kept, but flagged as suspicious.
 inline bool suspicious(int32_t rating) { return rating < kLowestPeak || rating > kHighestPeak; }
+// Text from a file, in double quotes, as the notes about lines show it.
+inline std::string quoted(std::string_view text) {
+  std::string out(1, '"');
+  out.append(text);
+  out += '"';
+  return out;
+}
 inline std::string boundsText() { return std::to_string(kLowestPeak) + " to " + std::to_string(kHighestPeak); }
 
 // A row of the history, as its reader hands it on: the texts point into the line being read.
@@ -47,29 +58,37 @@ using RowSink = std::function<void(const HistoryRow& row)>;
 // is settled by the nearest rows before and after it whose order a spreadsheet's date shows (else
 // by the plug-in's rows around it, day first); where they disagree or there are none, it is read
 // day first and named. Every date read month first is named, in one line at the end. Memory stays
-// bounded by the longest line, by the rows whose dates wait for such a neighbour, and by the runs
+// bounded by the longest line, by the rows held until such a neighbour tells their order, and by the runs
 // of lines read month first.
+// How a row stands in the file, handed along as it is read.
+struct RowForm {
+  bool own = false;     // written exactly as the plug-in writes its rows, CR LF included
+  bool ended = true;    // the line has its line end: only a last line may lack one
+  bool ownRow = false;  // own, with a date that could be either: day first unless the file tells otherwise
+};
+
 class HistoryReader {
  public:
   HistoryReader(RowSink onRow, Warn warn) : onRow_(std::move(onRow)), warn_(std::move(warn)) {}
   // Reads the whole lines the piece completes; the rest waits for the next piece.
   void feed(std::string_view piece);
-  // Reads the last line, which has no line end, and hands on every row still waiting.
+  // Reads the last line, which has no line end, and hands on every row still held.
   void finish();
 
   int rowsUsed() const { return rowsUsed_; }
   int linesSkipped() const { return linesSkipped_; }
 
  private:
-  // A row, or a warning, held back behind a row whose date waits for a neighbour. Its texts point
-  // into the line read until the line's memory is about to go; then they are copied here.
-  struct Waiting {
+  // A row, or a warning, held back behind a row whose date waits for a neighbour to tell its
+  // order. Its texts point into the line read until the line's memory is about to go; then they
+  // are copied here.
+  struct Held {
     int line = 0;
     std::string warning = "";  // empty for a row
     HistoryRow row = {};
     std::string_view dateText;
-    DateReading date = {};
-    bool ownRow = false;  // in the plug-in's own form: day first unless the file tells otherwise
+    DateReading reading = {};
+    bool ownRow = false;  // as RowForm::ownRow
     bool textsKept = false;
     std::string text = "";
     std::string rank = "";
@@ -80,39 +99,47 @@ class HistoryReader {
     std::string_view heldDateText() const { return textsKept ? std::string_view(keptDateText) : dateText; }
   };
 
+  // [reader.lines]
   void feedText(std::string_view text);
   // Reads the row at the start of `text` when it is written exactly as the plug-in writes its rows,
   // CR LF included; returns its length with the line end, or 0 (nothing read) for any other line.
   std::size_t readOwnRow(std::string_view text);
-  // Reads a line, its line end included when `ended`; `mayBeOwnRow`: the line is yet to be tried as
+  // Reads a line, its line end included when `ended`; `tryOwnForm`: the line is yet to be tried as
   // a row in the plug-in's own form.
-  void readLine(std::string_view line, bool ended, bool mayBeOwnRow);
-  // Reads on a row found on the line `line`: its rating, date and how it waits. `ownForm`: written
-  // exactly as the plug-in writes its rows, CR LF included, and read by ownRowLength.
-  void readRow(std::string_view line, HistoryRow& row, DateReading& date, std::string_view dateText, bool ownForm,
-               bool ended);
+  struct LineRead {
+    bool ended = true;
+    bool tryOwnForm = false;
+  };
+  void readLine(std::string_view line, LineRead how);
+  // Reads on a row found on the line `line`: its rating, date and how it waits.
+  void readRow(std::string_view line, HistoryRow& row, DateReading& reading, std::string_view dateText, RowForm form);
   // Reads a line in any form taken; false, with a warning, for one that is no row, or the header.
   bool readOtherRow(std::string_view line, bool ended, bool first, HistoryRow& row, std::string_view& dateText);
   void warn(int line, std::string why);
   // The warnings for a row's rating outside the bounds and for a date that is none, or torn off.
   void warnSuspicious(int32_t rating);
   void warnNoDate(std::string_view dateText, bool ended);
-  Waiting& nextWaiting();
   void skip(int line, std::string why);
-  void hand(HistoryRow& row, const DateReading& date, std::string_view dateText, bool ownForm, bool ownRow);
-  // Holds a row; its texts are copied at once unless they all point into the line.
-  void hold(const HistoryRow& row, DateReading date, std::string_view dateText, bool ownRow, bool textsInLine);
+  void hand(HistoryRow& row, const DateReading& reading, std::string_view dateText, RowForm form);
+
+  // [reader.dates]
+  Held& nextHeld();
+  // Holds a row; its texts are copied at once unless they all point into the line, as those of a
+  // row of the plug-in's own form do.
+  void hold(const HistoryRow& row, const DateReading& reading, std::string_view dateText, RowForm form);
   // Copies the texts of the rows held, before the lines they point into go.
   void keepHeldTexts();
-  // Hands on what waits, its dates settled with `next`, the order of the row that came after, and
-  // `nextDate`, its date.
+  // Hands on what is held, its dates settled with `next`, the order of the row that came after,
+  // and `nextDate`, its date.
   void settle(DateReading::Order next, const std::optional<Date>& nextDate);
   // The order of a held row in the plug-in's own form whose date could be either, between rows of
   // `before` and `next` orders and the dates around it.
-  DateReading::Order ownRowOrder(const Waiting& entry, DateReading::Order before, DateReading::Order next,
+  DateReading::Order ownRowOrder(const Held& entry, DateReading::Order before, DateReading::Order next,
                                  const std::optional<Date>& nextDate) const;
   // Counts a row's date as read month first, for the line that names them all at the end.
   void noteMonthFirst(int line, std::string_view dateText, bool onlyMonthFirst);
+  // The closing line that names every date read month first.
+  void warnMonthFirst();
 
   RowSink onRow_;
   Warn warn_;
@@ -121,10 +148,10 @@ class HistoryReader {
   bool seenContent_ = false;
   int rowsUsed_ = 0;
   int linesSkipped_ = 0;
-  std::string fields_[4];  // the text of quoted fields, for the line being read
-  // Reused from one wait to the next, so that a long history allocates nothing for them.
-  std::vector<Waiting> waiting_;
-  std::size_t waitingCount_ = 0;
+  CsvFields fields_;  // the fields of the line being read
+  // Reused from one hold to the next, so that a long history allocates nothing for them.
+  std::vector<Held> held_;
+  std::size_t heldCount_ = 0;
   DateReading::Order lastOrder_ = DateReading::Order::unknown;
   // The date of the last row handed on: the plug-in appends its rows in time order.
   std::optional<Date> lastDate_;
@@ -135,7 +162,7 @@ class HistoryReader {
   // The encoding, told by the first bytes: UTF-16 with a byte-order mark is turned into UTF-8.
   std::optional<TextEncoding> encoding_;
   std::string undecoded_;
-  uint32_t highSurrogate_ = 0;
+  Utf16Decoder decoder_;
 };
 
 struct HistoryReading {
@@ -151,7 +178,8 @@ HistoryReading readHistoryFile(const std::filesystem::path& path, const RowSink&
 // Called for a line of a waiting file that cannot be used, with the file's name.
 using WaitingWarn = std::function<void(const std::string& file, int line, const std::string& why)>;
 // Reads the rows the plug-in keeps waiting for the history in `folder`, its waiting files in the
-// order of their names, handing each row on as the history's; how many rows were handed on.
+// order the plug-in lands them (oldest first), handing each row on as the history's; how many rows
+// were handed on.
 int readWaitingRows(const std::filesystem::path& folder, const RowSink& onRow, const WaitingWarn& warn);
 
 // Rows kept: the texts of each row live as long as the History.
@@ -195,7 +223,7 @@ struct FolderLookup {
 };
 FolderLookup findHighWaterFolder(const std::filesystem::path& given);
 
-// The seven modes in row order, nothing read yet.
+// The seven modes in table order, nothing read yet.
 std::vector<ModeSummary> trackedModes();
 // Reads each mode's value file in `folder`. Read after the history, so that a peak the plug-in
 // stores between the two reads shows as a value file above the history, never as a lost peak.

@@ -105,7 +105,7 @@ const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", 
 // Marks a page as this tool's report, so that the next report may replace it and nothing else.
 constexpr std::string_view kGeneratorMark = "<meta name=\"generator\" content=\"highwater-history\">";
 
-// How each mode looks in the chart, in row order: a shape drawn around (0, 0) at a size of about
+// How each mode looks in the chart, in table order: a shape drawn around (0, 0) at a size of about
 // 9 units, so that modes differ by more than their colour, and its colour on a light and on a
 // dark page (each with a contrast of at least 3:1 against its page).
 struct ModeLook {
@@ -245,7 +245,7 @@ void dateAxis(Markup& svg, const Scales& scales) {
 void modeLine(Markup& svg, const Scales& scales, const TrackedMode& mode, std::vector<const HistoryRow*> points) {
   std::stable_sort(points.begin(), points.end(),
                    [](const HistoryRow* a, const HistoryRow* b) { return *a->date < *b->date; });
-  const std::size_t index = rowIndex(mode);
+  const std::size_t index = tableIndex(mode);
   std::string line;
   std::string markers;
   double lastX = -100, lastY = -100;
@@ -305,7 +305,7 @@ void chart(Markup& page, const std::vector<const HistoryRow*>& dated, const std:
                      {"width", number(Scales::kWidth - Scales::kLeft - Scales::kRight)},
                      {"height", number(Scales::kHeight - Scales::kTop - Scales::kBottom)}})
       .newline();
-  for (const TrackedMode& mode : modesInRowOrder()) {
+  for (const TrackedMode& mode : modesInTableOrder()) {
     std::vector<const HistoryRow*> points;
     for (const HistoryRow* row : dated) {
       if (row->mode == &mode) points.push_back(row);
@@ -320,7 +320,7 @@ void chart(Markup& page, const std::vector<const HistoryRow*>& dated, const std:
 
 // The mode's shape in its colour, as the chart draws it.
 void swatch(Markup& page, const TrackedMode& mode) {
-  const std::size_t index = rowIndex(mode);
+  const std::size_t index = tableIndex(mode);
   page.open("svg", {{"class", "swatch mode" + std::to_string(index)},
                     {"viewBox", "-6 -6 12 12"},
                     {"aria-hidden", "true"},
@@ -366,7 +366,7 @@ void summaryTable(Markup& page, const std::vector<ModeSummary>& modes) {
 // Every row of each mode, readable without pointing at the chart.
 void rowTables(Markup& page, const std::vector<HistoryRow>& rows) {
   page.element("h2", "Every peak").newline();
-  for (const TrackedMode& mode : modesInRowOrder()) {
+  for (const TrackedMode& mode : modesInTableOrder()) {
     std::vector<const HistoryRow*> own;
     for (const HistoryRow& row : rows) {
       if (row.mode == &mode) own.push_back(&row);
@@ -488,11 +488,11 @@ std::string reportTargetRefusal(const std::filesystem::path& target, const std::
   namespace fs = std::filesystem;
   const std::string name = pathText(target.filename());
   const std::string ours = "that is one of HighWater's own files";
-  const std::optional<filestore::TemporaryName> temporary = filestore::temporaryName(name);
-  if (isHighWaterFileName(name) || (temporary && isHighWaterFileName(temporary->file))) return ours;
+  const std::optional<ProcessFileName> temporary = filestore::temporaryName(name);
+  if (isHighWaterFileName(name) || (temporary && isHighWaterFileName(temporary->stem))) return ours;
   std::error_code error;
   if (!fs::exists(fs::symlink_status(target, error))) return "";
-  for (const TrackedMode& mode : modesInRowOrder()) {
+  for (const TrackedMode& mode : modesInTableOrder()) {
     if (fs::equivalent(target, folder / valueFileName(mode.varName), error)) return ours;
   }
   if (fs::equivalent(target, folder / kHistoryFileName, error)) return ours;

@@ -14,7 +14,7 @@ namespace {
 bool holdsHighWaterFiles(const std::filesystem::path& folder) {
   std::error_code error;
   if (std::filesystem::exists(std::filesystem::symlink_status(folder / kHistoryFileName, error))) return true;
-  for (const TrackedMode& mode : modesInRowOrder()) {
+  for (const TrackedMode& mode : modesInTableOrder()) {
     if (std::filesystem::exists(std::filesystem::symlink_status(folder / valueFileName(mode.varName), error))) {
       return true;
     }
@@ -50,7 +50,7 @@ bool ModeSummary::lost() const {
 
 std::vector<ModeSummary> trackedModes() {
   std::vector<ModeSummary> modes;
-  for (const TrackedMode& mode : modesInRowOrder()) {
+  for (const TrackedMode& mode : modesInTableOrder()) {
     ModeSummary summary;
     summary.mode = &mode;
     modes.push_back(summary);
@@ -60,12 +60,12 @@ std::vector<ModeSummary> trackedModes() {
 
 void readValueFiles(const std::filesystem::path& folder, std::vector<ModeSummary>& modes) {
   for (ModeSummary& mode : modes) {
-    mode.stored = readModeFile(folder / valueFileName(mode.mode->varName), mode.storedValue);
+    mode.stored = readValueFile(folder / valueFileName(mode.mode->varName), mode.storedValue);
   }
 }
 
 void addToSummary(std::vector<ModeSummary>& modes, const HistoryRow& row) {
-  // The summaries stand in row order, as the modes' table does.
+  // The summaries stand in table order, as the modes' table does.
   ModeSummary& summary = modes[static_cast<std::size_t>(row.mode - modes.front().mode)];
   ++summary.peaks;
   if (!summary.best || row.rating > summary.best->rating) {
@@ -138,7 +138,7 @@ std::string readingNote(const HistoryReading& reading) {
 
 RestoreOutcome restoreValueFile(const std::filesystem::path& path, int32_t best) {
   int32_t now = 0;
-  const filestore::ReadOutcome current = readModeFile(path, now);
+  const filestore::ReadOutcome current = readValueFile(path, now);
   if (current == filestore::ReadOutcome::unreadable) return RestoreOutcome::unreadable;
   if (best < kLowestPeak || (current == filestore::ReadOutcome::read && now >= best)) {
     return RestoreOutcome::raisedMeanwhile;

@@ -89,7 +89,7 @@ DateReading readDate(std::string_view text) {
     const auto day = digitsNumber(tail, 1, 2);
     if (year && month && day && isCalendarDay(*year, *month, *day)) {
       reading.kind = DateReading::Kind::certain;
-      reading.dayFirst = Date{*year, *month, *day};
+      reading.date = Date{*year, *month, *day};
     }
     return reading;
   }

@@ -31,7 +31,7 @@ struct DateReading {
   enum class Order { unknown, dayFirst, monthFirst, plugIn };
   Kind kind = Kind::none;
   Order order = Order::unknown;  // certain: which order it showed, if it had one at all
-  Date dayFirst;                 // certain: the date; ambiguous: read day first
+  Date date;                     // certain: the date, whichever order showed it; ambiguous: read day first
   Date monthFirst;               // ambiguous: read month first
 };
 DateReading readDate(std::string_view text);
@@ -55,11 +55,11 @@ inline DateReading readDayMonth(int one, int two, int year) {
   const bool monthFirst = isCalendarDay(year, one, two);
   if (dayFirst && monthFirst && one != two) {
     reading.kind = DateReading::Kind::ambiguous;
-    reading.dayFirst = Date{year, two, one};
+    reading.date = Date{year, two, one};
     reading.monthFirst = Date{year, one, two};
   } else if (dayFirst || monthFirst) {
     reading.kind = DateReading::Kind::certain;
-    reading.dayFirst = dayFirst ? Date{year, two, one} : Date{year, one, two};
+    reading.date = dayFirst ? Date{year, two, one} : Date{year, one, two};
     if (!(dayFirst && monthFirst)) {
       reading.order = dayFirst ? DateReading::Order::dayFirst : DateReading::Order::monthFirst;
     }

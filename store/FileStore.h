@@ -1,6 +1,7 @@
-// The one place that knows the platform's file calls. Every file HighWater writes is whole or
-// absent and on the disk before the call reports success; nothing here waits on a file that is
-// not a regular file, and no failure is thrown: each operation answers with what happened.
+// The file store: how HighWater reads, replaces and appends to its files, portably, over the
+// platform's calls (Platform.h). Every file HighWater writes is whole or absent and on the disk
+// before the call reports success; nothing here waits on a file that is not a regular file, and no
+// failure is thrown: each operation answers with what happened.
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "FileNames.h"
 
 namespace filestore {
 
@@ -115,29 +118,34 @@ FolderState makeFolder(const std::filesystem::path& folder);
 
 // A temporary file's name taken apart: "<file>.<writer>.tmp", the file it stands beside and the
 // process that writes it. None for any other name.
-struct TemporaryName {
-  std::string_view file;
+std::optional<ProcessFileName> temporaryName(std::string_view fileName);
+
+// The names in a folder, listed once at start-up for the two uses below; none when it cannot be
+// listed.
+struct FolderListing {
+  std::filesystem::path folder;
+  std::vector<std::string> names;
+};
+FolderListing listFolder(const std::filesystem::path& folder);
+
+// A file that a process wrote under its own number, as the name carries it.
+struct ProcessFile {
+  std::filesystem::path path;
   unsigned long writer = 0;
 };
-std::optional<TemporaryName> temporaryName(std::string_view fileName);
-
-// The entries of a folder, listed again from the start when a signal interrupts the listing;
-// none when it cannot be listed. Start-up lists its folder once, for both of the next two.
-std::vector<std::filesystem::directory_entry> folderEntries(const std::filesystem::path& folder);
-
-// Of a folder's `entries`, the files that a process wrote under its own number, as `writerOf`
-// reads it from a name, and that no running process but this one can still be writing: this
-// process's own, and those of writers now gone (a crash, a kill, a power cut). Oldest first.
-std::vector<std::filesystem::path> leftoverFiles(
-    const std::vector<std::filesystem::directory_entry>& entries,
-    const std::function<std::optional<unsigned long>(std::string_view)>& writerOf);
+// Of a folder's files, the regular ones whose names `writerOf` reads a writer from, oldest first
+// (by when they were last written, then by name): the one order in which every reader takes them.
+std::vector<ProcessFile> processFiles(const FolderListing& listing,
+                                      const std::function<std::optional<unsigned long>(std::string_view)>& writerOf);
+// Whether no running process but this one can still be writing a file of `writer`'s: this
+// process's own, and those of writers now gone (a crash, a kill, a power cut).
+bool leftBehind(unsigned long writer);
 
 // This process's number, as names of files it writes carry it.
 unsigned long currentProcess();
 
-// Removes, of a folder's `entries`, the temporary files that writers now gone (a crash, a power
-// cut) left beside a file whose name `isOurs` accepts. Those of a writer still running stay.
-void removeStaleTemporaries(const std::vector<std::filesystem::directory_entry>& entries,
-                            const std::function<bool(std::string_view)>& isOurs);
+// Removes, of a folder's files, the temporary files that writers now gone (a crash, a power cut)
+// left beside a file whose name `isOurs` accepts. Those of a writer still running stay.
+void removeStaleTemporaries(const FolderListing& listing, const std::function<bool(std::string_view)>& isOurs);
 
 }  // namespace filestore

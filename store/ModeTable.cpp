@@ -22,7 +22,7 @@ const TrackedMode& kHoops = kModes[6];
 
 }  // namespace
 
-const std::array<TrackedMode, kModeCount>& modesInRowOrder() { return kModes; }
+const std::array<TrackedMode, kModeCount>& modesInTableOrder() { return kModes; }
 
 const std::array<const TrackedMode*, kModeCount>& modesInRegistrationOrder() {
   static const std::array<const TrackedMode*, kModeCount> order = {&kStandard, &kDoubles, &kDuel,   &kRumble,
@@ -50,7 +50,7 @@ const TrackedMode* findModeByHistoryName(std::string_view historyName) {
   return nullptr;
 }
 
-std::size_t rowIndex(const TrackedMode& mode) { return static_cast<std::size_t>(&mode - kModes.data()); }
+std::size_t tableIndex(const TrackedMode& mode) { return static_cast<std::size_t>(&mode - kModes.data()); }
 
 const TrackedMode* findModeByPlaylist(int32_t playlistId) {
   for (const TrackedMode& mode : kModes) {

@@ -20,8 +20,9 @@ struct TrackedMode {
 
 inline constexpr std::size_t kModeCount = 7;
 
-// The modes in row order: the order of the value files and of the start-up log lines.
-const std::array<TrackedMode, kModeCount>& modesInRowOrder();
+// The modes in table order, the order of the table's rows: the order of the value files and of the
+// start-up log lines.
+const std::array<TrackedMode, kModeCount>& modesInTableOrder();
 // The order in which the variables are registered and the panel reads them.
 const std::array<const TrackedMode*, kModeCount>& modesInRegistrationOrder();
 // The order of the panel's fields; a field whose panelGroup differs from the one before it
@@ -33,8 +34,8 @@ const TrackedMode* findModeByPlaylist(int32_t playlistId);
 const TrackedMode* findModeByVarName(std::string_view varName);
 // The mode whose history rows are named `historyName`, or nullptr.
 const TrackedMode* findModeByHistoryName(std::string_view historyName);
-// The mode's place in row order, 0 to 6.
-std::size_t rowIndex(const TrackedMode& mode);
+// The mode's place in table order, 0 to 6.
+std::size_t tableIndex(const TrackedMode& mode);
 
 // The bounds of every mode variable: the host keeps a value set outside them inside them.
 inline constexpr int32_t kLowestPeak = 0;

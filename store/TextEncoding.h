@@ -1,6 +1,6 @@
 // Text as a history may be stored: UTF-8, as the plug-in writes it, or UTF-16 behind its
-// byte-order mark, as a spreadsheet's "Unicode text" saves it. Shared by the plug-in's file
-// layer, its header check and highwater-history's reader.
+// byte-order mark, as a spreadsheet's "Unicode text" saves it. The one place that decodes and
+// encodes UTF-16, for the file store, the header check, the landing check and the reader.
 #pragma once
 
 #include <cstddef>
@@ -35,27 +35,51 @@ inline uint32_t codeUnitAt(std::string_view bytes, std::size_t at, TextEncoding 
   return encoding == TextEncoding::utf16le ? uint32_t{b} << 8 | a : uint32_t{a} << 8 | b;
 }
 
-// UTF-16 code units in `encoding` as UTF-8; a surrogate without its partner reads as U+FFFD, an
-// odd last byte is left out.
+// UTF-16 code units in `encoding` turned into UTF-8, as they arrive in pieces: a surrogate without
+// its partner reads as U+FFFD; an odd byte and a high surrogate wait for the piece after.
+class Utf16Decoder {
+ public:
+  explicit Utf16Decoder(TextEncoding encoding = TextEncoding::utf16le) : encoding_(encoding) {}
+
+  // Appends to `text` what `bytes` complete; returns how many of them were taken (an odd last
+  // byte is not).
+  std::size_t decode(std::string_view bytes, std::string& text) {
+    std::size_t at = 0;
+    for (; at + 1 < bytes.size(); at += 2) {
+      uint32_t unit = codeUnitAt(bytes, at, encoding_);
+      if (unit >= 0xD800 && unit < 0xDC00) {
+        if (high_ != 0) appendUtf8(text, kReplacementCharacter);  // two high surrogates
+        high_ = unit;
+        continue;
+      }
+      if (unit >= 0xDC00 && unit < 0xE000) {
+        unit = high_ != 0 ? 0x10000 + ((high_ - 0xD800) << 10) + (unit - 0xDC00) : kReplacementCharacter;
+      } else if (high_ != 0) {
+        appendUtf8(text, kReplacementCharacter);  // a high surrogate without its low one
+      }
+      high_ = 0;
+      appendUtf8(text, unit);
+    }
+    return at;
+  }
+  // Ends the text: a high surrogate still waiting reads as U+FFFD.
+  void finish(std::string& text) {
+    if (high_ != 0) appendUtf8(text, kReplacementCharacter);
+    high_ = 0;
+  }
+
+ private:
+  TextEncoding encoding_;
+  uint32_t high_ = 0;
+};
+
+// UTF-16 code units in `encoding` as UTF-8, as Utf16Decoder reads them; an odd last byte is left
+// out.
 inline std::string utf16ToUtf8(std::string_view bytes, TextEncoding encoding) {
   std::string text;
-  uint32_t high = 0;
-  for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
-    uint32_t unit = codeUnitAt(bytes, at, encoding);
-    if (unit >= 0xD800 && unit < 0xDC00) {
-      if (high != 0) appendUtf8(text, kReplacementCharacter);
-      high = unit;
-      continue;
-    }
-    if (unit >= 0xDC00 && unit < 0xE000) {
-      unit = high != 0 ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : kReplacementCharacter;
-    } else if (high != 0) {
-      appendUtf8(text, kReplacementCharacter);
-    }
-    high = 0;
-    appendUtf8(text, unit);
-  }
-  if (high != 0) appendUtf8(text, kReplacementCharacter);
+  Utf16Decoder decoder(encoding);
+  decoder.decode(bytes, text);
+  decoder.finish(text);
   return text;
 }
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "Formats.h"
+#include "HeaderCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);

@@ -9,11 +9,11 @@
 #include <limits>
 #include <string>
 
-#include "Formats.h"
+#include "ValueFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const int32_t value = parseModeValue(text);
+  const int32_t value = valueFileNumber(text);
 
   const long long read = std::strtoll(text.c_str(), nullptr, 10);
   const long long expected = read < std::numeric_limits<int32_t>::min()   ? std::numeric_limits<int32_t>::min()

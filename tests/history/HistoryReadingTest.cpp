@@ -368,9 +368,9 @@ TEST(HistoryReading, DatesAsPeopleWriteThemAndNeverGuessedInSilence) {
   EXPECT_EQ(marked.warnings,
             std::vector<std::string>{"2: dates read month first, as a spreadsheet saved them (\"12/20/2026\" on line 2 "
                                      "is no date day first): line 2"});
-  EXPECT_EQ(readDate("01/01/1970").dayFirst.daysSinceEpoch(), 0);
-  EXPECT_EQ(readDate("05/03/2021").dayFirst.daysSinceEpoch(), 18691);
-  EXPECT_EQ(readDate("29/02/2000").dayFirst.daysSinceEpoch(), 11016);
+  EXPECT_EQ(readDate("01/01/1970").date.daysSinceEpoch(), 0);
+  EXPECT_EQ(readDate("05/03/2021").date.daysSinceEpoch(), 18691);
+  EXPECT_EQ(readDate("29/02/2000").date.daysSinceEpoch(), 11016);
   for (const char* bad : {"29/02/2100", "00/01/2026", "13/13/2026", "aa/bb/cccc", "05/03/2", "2026/13/05", "5-3-2026",
                           "15/12/2026 25h", "15/12/2026 10:5", "05/03/202"}) {
     EXPECT_EQ(readDate(bad).kind, DateReading::Kind::none) << bad;

@@ -84,7 +84,7 @@ TEST(Module, GetPluginAfterDeleteMeMakesAFreshInstance) {
   EXPECT_EQ((*handle)->console, nullptr);
   EXPECT_EQ((*handle)->game, nullptr);
 
-  // The fresh instance carries the seven names: start-up walks them in row order.
+  // The fresh instance carries the seven names: start-up walks them in table order.
   TempDir data;
   host.game.dataPath = data.path();
   (*handle)->console = host.makeConsole();

@@ -21,7 +21,7 @@ struct Mode {
   const char* panelLabel;
 };
 
-// The seven modes in row order: the order of the value files and of the start-up lines.
+// The seven modes in table order: the order of the value files and of the start-up lines.
 inline constexpr Mode kModes[] = {
     {10, "duelMMR", "1v1 MMR", "Duel", "1v1"},
     {11, "doublesMMR", "2v2 MMR", "Doubles", "2v2"},

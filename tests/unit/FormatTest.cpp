@@ -3,7 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "Formats.h"
+#include "FileNames.h"
+#include "HeaderCheck.h"
+#include "HistoryRow.h"
+#include "LandingPlan.h"
+#include "ValueFile.h"
 #include "corvanmod/wrappers.h"
 
 namespace {
@@ -65,7 +69,7 @@ TEST(ModeValueReading, ReadsTheLeadingInteger) {
       {"-2147483648", kMin},
       {"-99999999999999999999999", kMin},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(parseModeValue(text), expected) << '"' << text << '"';
+  for (const auto& [text, expected] : cases) EXPECT_EQ(valueFileNumber(text), expected) << '"' << text << '"';
 }
 
 TEST(HistoryRow, FormatsEveryField) {

@@ -35,7 +35,7 @@ TEST(ModeTable, OtherPlaylistsFindNothing) {
 
 TEST(ModeTable, WalksAreInTheirOrders) {
   std::vector<std::string> rowOrder;
-  for (const TrackedMode& mode : modesInRowOrder()) rowOrder.push_back(mode.varName);
+  for (const TrackedMode& mode : modesInTableOrder()) rowOrder.push_back(mode.varName);
   EXPECT_EQ(rowOrder, std::vector<std::string>(std::begin(expected::kRowOrder), std::end(expected::kRowOrder)));
   EXPECT_EQ(names(modesInRegistrationOrder()),
             std::vector<std::string>(std::begin(expected::kRegistrationOrder), std::end(expected::kRegistrationOrder)));
@@ -59,7 +59,7 @@ TEST(ModeTable, SnowDayKeepsItsFourSpellings) {
 
 TEST(ModeTable, InstanceCarriesTheNamesInRowOrder) {
   HighWater plugin;
-  for (std::size_t i = 0; i < kModeCount; ++i) EXPECT_EQ(plugin.modeVarNames[i], modesInRowOrder()[i].varName);
+  for (std::size_t i = 0; i < kModeCount; ++i) EXPECT_EQ(plugin.modeVarNames[i], modesInTableOrder()[i].varName);
   EXPECT_EQ(plugin.console, nullptr);
   EXPECT_EQ(plugin.game, nullptr);
 }

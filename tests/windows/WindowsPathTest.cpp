@@ -10,7 +10,7 @@ namespace {
 TEST(WindowsPaths, TheDataFolderIsTheDataPathAndBackslashHighWater) {
   const fs::path host(L"C:\\Users\\J\u00fcrgen\\CorvanMod\\data");
   EXPECT_EQ(dataFolderOf(host).wstring(), L"C:\\Users\\J\u00fcrgen\\CorvanMod\\data\\HighWater");
-  EXPECT_EQ(modeFilePath(host, "snowdayMMR").wstring(),
+  EXPECT_EQ(valueFilePath(host, "snowdayMMR").wstring(),
             L"C:\\Users\\J\u00fcrgen\\CorvanMod\\data\\HighWater\\snowdayMMR.txt");
   EXPECT_EQ(historyFilePath(host).wstring(), L"C:\\Users\\J\u00fcrgen\\CorvanMod\\data\\HighWater\\HighWater.csv");
 }

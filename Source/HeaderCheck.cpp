@@ -1,0 +1,88 @@
+// The header check's reading of the history's first line, and log text with control characters
+// escaped.
+#include "HeaderCheck.h"
+
+#include <algorithm>
+
+#include "TextEncoding.h"
+#include "WordSearch.h"
+
+namespace {
+
+// Where the first line of `text` ends (its LF), in `encoding`, looking from `from` on; npos when
+// it has not ended.
+std::size_t firstLineEnd(std::string_view text, TextEncoding encoding, std::size_t from = 0) {
+  if (encoding == TextEncoding::utf8) return text.find('\n', from);
+  // From the code unit that holds byte `from`.
+  const std::size_t mark = markSize(encoding);
+  for (std::size_t at = from <= mark ? mark : mark + (from - mark) / 2 * 2; at + 1 < text.size(); at += 2) {
+    if (codeUnitAt(text, at, encoding) == '\n') return at;
+  }
+  return std::string_view::npos;
+}
+
+bool isControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// Where the first control character of `text` from `at` on stands; the size of `text` when there
+// is none.
+std::size_t nextControl(std::string_view text, std::size_t at) {
+  const std::size_t found = wordsearch::findFirst(
+      text, at, [](uint64_t word) { return wordsearch::holdsBelow(word, 0x20) || wordsearch::holdsByte(word, 0x7F); },
+      isControl);
+  return std::min(found, text.size());
+}
+
+}  // namespace
+
+bool firstLineEndsWithin(std::string_view head, std::size_t newBytes) {
+  return firstLineEnd(head, encodingOf(head), head.size() - std::min(newBytes, head.size())) != std::string_view::npos;
+}
+
+std::string_view firstLine(std::string_view text, std::string& decoded) {
+  // Told once, by the file's first bytes: what stands behind a UTF-8 byte-order mark is UTF-8,
+  // whatever it holds.
+  const TextEncoding encoding = encodingOf(text);
+  const std::size_t end = firstLineEnd(text, encoding);
+  std::string_view line;
+  if (encoding == TextEncoding::utf8) {
+    line = text.substr(0, end);
+    if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+  } else {
+    const std::size_t mark = markSize(encoding);
+    decoded = utf16ToUtf8(text.substr(mark, end == std::string_view::npos ? end : end - mark), encoding);
+    line = decoded;
+  }
+  if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+std::string firstLine(std::string_view text) {
+  std::string decoded;
+  return std::string(firstLine(text, decoded));
+}
+
+bool needsEscaping(std::string_view text) { return nextControl(text, 0) != text.size(); }
+
+void appendLogText(std::string& shown, std::string_view text) {
+  shown.reserve(shown.size() + text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // The run up to the next control character goes in one piece.
+    const std::size_t end = nextControl(text, at);
+    shown.append(text, at, end - at);
+    if (end == text.size()) break;
+    const auto byte = static_cast<unsigned char>(text[end]);
+    if (byte == '\t') {
+      shown += "\\t";
+    } else {
+      static const char hex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += hex[byte >> 4];
+      shown += hex[byte & 0xF];
+    }
+    at = end + 1;
+  }
+}

@@ -1,0 +1,24 @@
+// The start-up check of the history's header, and the log text that shows a first line it
+// refuses: the plug-in's alone.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The history's first line as the header check reads it, as UTF-8 text: without its LF or CR LF,
+// and without a byte-order mark in front, which a spreadsheet may have saved there unseen. A view
+// of `text`, or, for a history saved as UTF-16 ("Unicode text"), of `decoded`, which holds it
+// decoded.
+std::string_view firstLine(std::string_view text, std::string& decoded);
+// The same, as text of its own.
+std::string firstLine(std::string_view text);
+// Whether the first line of `head`, the start of a history that has just grown by its last
+// `newBytes`, ends in them: each byte is looked at once, however long the line.
+bool firstLineEndsWithin(std::string_view head, std::size_t newBytes);
+
+// Appends text for a log line: each control character shown as an escape ("\t", "\x00"), so
+// that no log line carries one.
+void appendLogText(std::string& shown, std::string_view text);
+// Whether `text` holds a control character, which a log line shows escaped.
+bool needsEscaping(std::string_view text);

@@ -1,0 +1,132 @@
+// Rows held while their date waits for a neighbour to tell its order, and the dates settled
+// when one does: highwater-history's date rule, over the rows the reader hands in.
+#include "History.h"
+
+namespace {
+
+bool shownBySpreadsheet(DateReading::Order order) {
+  return order == DateReading::Order::dayFirst || order == DateReading::Order::monthFirst;
+}
+
+// The order for dates held between rows that showed `before` and `next`: what a spreadsheet's rows
+// show, where they agree; else day first where the plug-in's rows are the only sign; else unknown.
+DateReading::Order settledOrder(DateReading::Order before, DateReading::Order next) {
+  using Order = DateReading::Order;
+  if (shownBySpreadsheet(before) && shownBySpreadsheet(next)) return before == next ? before : Order::unknown;
+  if (shownBySpreadsheet(before)) return before;
+  if (shownBySpreadsheet(next)) return next;
+  return before == Order::plugIn || next == Order::plugIn ? Order::dayFirst : Order::unknown;
+}
+
+}  // namespace
+
+DateReading::Order HistoryReader::ownRowOrder(const Held& entry, DateReading::Order before, DateReading::Order next,
+                                              const std::optional<Date>& nextDate) const {
+  using Order = DateReading::Order;
+  const auto inOrder = [&](const Date& date) {
+    return (!lastDate_ || *lastDate_ <= date) && (!nextDate || date <= *nextDate);
+  };
+  const bool dayFirstFits = inOrder(entry.reading.date);
+  if (dayFirstFits != inOrder(entry.reading.monthFirst)) return dayFirstFits ? Order::dayFirst : Order::monthFirst;
+  // A spreadsheet's save after which the plug-in went on writing shows month first only before.
+  return before == Order::monthFirst && next == Order::monthFirst ? Order::monthFirst : Order::dayFirst;
+}
+
+void HistoryReader::settle(DateReading::Order next, const std::optional<Date>& nextDate) {
+  using Order = DateReading::Order;
+  const Order before = lastOrder_;
+  if (shownBySpreadsheet(next) || (next == Order::plugIn && !shownBySpreadsheet(lastOrder_))) lastOrder_ = next;
+  if (heldCount_ == 0) return;
+  const Order order = settledOrder(before, next);
+  // Nothing is held while these are handed on: the sinks do not call back into the reader.
+  for (std::size_t i = 0; i < heldCount_; ++i) {
+    const Held& entry = held_[i];
+    if (!entry.warning.empty()) {
+      warn_(entry.line, entry.warning);
+      continue;
+    }
+    HistoryRow row = entry.heldRow();
+    const std::string_view dateText = entry.heldDateText();
+    if (entry.ownRow) {
+      const Order own = ownRowOrder(entry, before, next, nextDate);
+      if (own == Order::dayFirst && before == Order::monthFirst && next == Order::monthFirst) {
+        warn_(entry.line, "date " + quoted(dateText) + " read day first (" + entry.reading.date.text() +
+                              "), the only order that keeps the rows in time, though the rows around it were saved "
+                              "month first");
+      }
+      row.date = own == Order::monthFirst ? entry.reading.monthFirst : entry.reading.date;
+      if (own == Order::monthFirst)
+        noteMonthFirst(entry.line, dateText, entry.reading.kind == DateReading::Kind::certain);
+    } else if (entry.reading.kind == DateReading::Kind::ambiguous) {
+      if (order == Order::unknown) {
+        warn_(entry.line, "date " + quoted(dateText) + " could be day first (" + entry.reading.date.text() +
+                              ") or month first (" + entry.reading.monthFirst.text() + "); read day first");
+      }
+      row.date = order == Order::monthFirst ? entry.reading.monthFirst : entry.reading.date;
+      if (order == Order::monthFirst)
+        noteMonthFirst(entry.line, dateText, entry.reading.kind == DateReading::Kind::certain);
+    } else if (entry.reading.kind == DateReading::Kind::certain) {
+      row.date = entry.reading.date;
+      if (entry.reading.order == Order::monthFirst)
+        noteMonthFirst(entry.line, dateText, entry.reading.kind == DateReading::Kind::certain);
+    }
+    if (row.date) lastDate_ = row.date;
+    ++rowsUsed_;
+    onRow_(row);
+  }
+  heldCount_ = 0;
+}
+
+HistoryReader::Held& HistoryReader::nextHeld() {
+  if (heldCount_ == held_.size()) held_.emplace_back();
+  return held_[heldCount_++];
+}
+
+void HistoryReader::Held::keepTexts() {
+  if (textsKept) return;
+  text.assign(row.text);
+  rank.assign(row.rank);
+  keptDateText.assign(dateText);
+  textsKept = true;
+}
+
+HistoryRow HistoryReader::Held::heldRow() const {
+  HistoryRow held = row;
+  if (textsKept) {
+    held.text = text;
+    held.rank = rank;
+  }
+  return held;
+}
+
+void HistoryReader::keepHeldTexts() {
+  for (std::size_t i = 0; i < heldCount_; ++i) {
+    if (held_[i].warning.empty()) held_[i].keepTexts();  // a warning holds no texts of a row
+  }
+}
+
+void HistoryReader::noteMonthFirst(int line, std::string_view dateText, bool onlyMonthFirst) {
+  if (onlyMonthFirst && monthFirstEvidence_.empty()) {
+    monthFirstEvidence_.assign(dateText);
+    monthFirstEvidenceLine_ = line;
+  }
+  if (!monthFirst_.empty() && monthFirst_.back().second + 1 >= line) {
+    monthFirst_.back().second = line;
+  } else {
+    monthFirst_.emplace_back(line, line);
+  }
+}
+
+void HistoryReader::warnMonthFirst() {
+  // One line names every date read month first: none is ever read so unsaid.
+  std::string lines;
+  for (const auto& [from, to] : monthFirst_) {
+    lines += (lines.empty() ? "" : ", ") + std::to_string(from);
+    if (to != from) lines += "-" + std::to_string(to);
+  }
+  const bool one = monthFirst_.size() == 1 && monthFirst_[0].first == monthFirst_[0].second;
+  warn_(monthFirst_.front().first, "dates read month first, as a spreadsheet saved them (" +
+                                       quoted(std::string_view(monthFirstEvidence_)) + " on line " +
+                                       std::to_string(monthFirstEvidenceLine_) +
+                                       " is no date day first): " + (one ? "line " : "lines ") + lines);
+}

@@ -1,0 +1,92 @@
+// What a history row holds, and the waiting files that hold such rows.
+#include "HistoryRow.h"
+
+#include "CsvFields.h"
+#include "ValueFile.h"
+
+namespace {
+
+// Far more than the rows that ever wait, a few hundred kilobytes.
+constexpr std::size_t kWaitingFileLimit = std::size_t{4} << 20;
+
+}  // namespace
+
+std::string rankTitle(int32_t tier) {
+  // Tier 21's title begins with a space, as the history rows have always shown it.
+  static const char* const titles[] = {
+      "Unranked",          "Bronze I",
+      "Bronze II",         "Bronze III",
+      "Silver I",          "Silver II",
+      "Silver III",        "Gold I",
+      "Gold II",           "Gold III",
+      "Platinum I",        "Platinum II",
+      "Platinum III",      "Diamond I",
+      "Diamond II",        "Diamond III",
+      "Champion I",        "Champion II",
+      "Champion III",      "Grand Champion I",
+      "Grand Champion II", " Grand Champion III",
+      "Supersonic Legend",
+  };
+  if (tier < 0 || tier >= static_cast<int32_t>(std::size(titles))) return "Unknown";
+  return titles[tier];
+}
+
+std::string formatHistoryDate(std::time_t when) {
+  std::tm local{};
+#if defined(_WIN32)
+  if (localtime_s(&local, &when) != 0) return {};
+#else
+  if (localtime_r(&when, &local) == nullptr) return {};
+#endif
+  char buffer[15];
+  std::size_t length = std::strftime(buffer, sizeof buffer, "%d/%m/%Y", &local);
+  return std::string(buffer, length);
+}
+
+std::string formatHistoryRow(std::string_view mode, float rating, int32_t tier, int32_t division,
+                             std::string_view date) {
+  std::string row;
+  row.reserve(64);
+  row.append(mode);
+  row += ',';
+  row += std::to_string(wholeRating(rating));
+  row += ',';
+  row += rankTitle(tier);
+  row += " Div ";
+  // Widened so that the largest division still counts up instead of overflowing.
+  row += std::to_string(int64_t{division} + 1);
+  row += ',';
+  row.append(date);
+  return row;
+}
+
+std::vector<std::string_view> filledLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!trimmed(line).empty()) lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> waitingRows(std::string_view text) {
+  std::vector<std::string> rows;
+  for (const std::string_view line : filledLines(text)) rows.emplace_back(line);
+  return rows;
+}
+
+filestore::ReadOutcome readWaitingFile(const std::filesystem::path& path, std::vector<std::string>& rows) {
+  std::string text;
+  bool tooLong = false;
+  filestore::ReadOutcome outcome = filestore::readPieces(path, [&](std::string_view piece) {
+    tooLong = text.size() + piece.size() > kWaitingFileLimit;
+    if (!tooLong) text.append(piece);
+    return !tooLong;
+  });
+  if (outcome == filestore::ReadOutcome::read && tooLong) outcome = filestore::ReadOutcome::unreadable;
+  rows = outcome == filestore::ReadOutcome::read ? waitingRows(text) : std::vector<std::string>{};
+  return outcome;
+}

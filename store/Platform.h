@@ -1,0 +1,92 @@
+// The platform's file calls, each with one contract: all that the file store asks of a system.
+// One body per platform implements them, PlatformPosix.cpp and PlatformWindows.cpp, and CMake
+// compiles the one for the target; nothing else in the store knows a system call. Besides these,
+// each body defines FileStore.h's removeFile, currentProcess and lastFailure.
+//
+// A descriptor is a C runtime descriptor on both platforms, opened in binary mode, so that file
+// bytes are the same everywhere; -1 stands for none. No call throws, and none waits on a file that
+// is not a regular file.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace filestore::platform {
+
+// Whether the last call failed only because another program holds the file for a moment (Windows:
+// a sharing violation, access denied, a locked range; POSIX: a lock held by another HighWater
+// writer, or a signal): worth trying again.
+bool failedForAMoment();
+
+// Tries `attempt` again while it fails for a moment, until `wait` has passed.
+template <typename Attempt>
+bool waitingOutLocks(std::chrono::milliseconds wait, Attempt attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!attempt()) {
+    if (!failedForAMoment() || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Opens a file to read it, without waiting: a FIFO with no writer opens at once (and is then
+// refused as no regular file). Others may go on reading, writing and replacing it meanwhile.
+// `missing` tells a path that does not exist from one that cannot be opened.
+int openForReading(const std::filesystem::path& path, bool& missing);
+// Opens a file to append to it, made when absent, readable too so that its end can be looked at.
+// Every write lands at the end of the file in one step, and no program that reads the file or
+// holds it open is refused because of it. A brief lock is waited out up to `lockWait`.
+int openForAppending(const std::filesystem::path& path, std::chrono::milliseconds lockWait);
+// Makes a temporary file of this process, empty, to write; on POSIX it never follows a link
+// someone put in its place.
+int openTemporary(const std::filesystem::path& path);
+bool closeFile(int descriptor);
+
+// The file's length when it is a regular file; -1 for anything else, or when it cannot be told.
+int64_t regularFileSize(int descriptor);
+// Reads on from the descriptor's position: the number of bytes read, 0 at the end, -1 on an error.
+int64_t readSome(int descriptor, char* buffer, std::size_t size);
+// Reads from `offset` on, leaving the position alone: as readSome.
+int64_t readAt(int descriptor, int64_t offset, char* buffer, std::size_t size);
+// Writes all of `bytes`, or fails.
+bool writeAll(int descriptor, std::string_view bytes);
+// Until this returns true, what was written may still be lost to a power cut.
+bool flushToDisk(int descriptor);
+// Cuts the file back to `length` and flushes the cut; the descriptor is an appending one.
+bool cutBack(int descriptor, const std::filesystem::path& path, int64_t length, std::chrono::milliseconds lockWait);
+
+// Puts `from` in the place of `to` in one step; with `replace` false, only where `to` does not
+// exist. A brief lock on `to` is waited out up to `lockWait`.
+bool renameInto(const std::filesystem::path& from, const std::filesystem::path& to, bool replace,
+                std::chrono::milliseconds lockWait);
+// Makes a folder's entries durable, the one just renamed or made in it included.
+bool flushFolder(const std::filesystem::path& folder);
+// Whether this process may write the file in place (true when it does not exist): a file it may
+// not write keeps its content, as it would if opening it had failed.
+bool mayReplace(const std::filesystem::path& path);
+
+// The names in a folder, "." and ".." left out; none when it cannot be listed.
+std::optional<std::vector<std::string>> listFolder(const std::filesystem::path& folder);
+// When a regular file was last written, on a scale that orders files; none for a path that is
+// no regular file (a link included) or cannot be looked at.
+std::optional<int64_t> regularFileWritten(const std::filesystem::path& path);
+// Whether a process of that number runs now (one this process may not look at counts).
+bool processIsRunning(unsigned long process);
+
+// The turn at a file HighWater's writers take before appending: an exclusive lock on one byte far
+// past any end the file will reach, so that no reader or writer of its content is ever refused.
+// Held until endTurn or until the descriptor closes.
+bool takeTurn(int descriptor, std::chrono::milliseconds lockWait);
+void endTurn(int descriptor);
+// The in-use mark, taken without waiting: shared by each loaded plug-in, alone by a check that
+// none holds it. `dropMark` gives back a mark taken alone.
+bool markInUse(int descriptor, bool shared);
+void dropMark(int descriptor);
+
+}  // namespace filestore::platform

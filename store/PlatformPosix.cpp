@@ -1,0 +1,173 @@
+// The file store's platform calls on POSIX systems (Linux): system calls retried when a signal
+// interrupts them, locks through fcntl and flock.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <system_error>
+
+#include "FileStore.h"
+#include "Platform.h"
+
+namespace fs = std::filesystem;
+
+namespace filestore {
+namespace {
+
+// Calls `call` again for as long as a signal interrupts it. Not for close(2): the descriptor is
+// gone either way.
+template <typename Call>
+auto retryingOnSignal(Call call) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+int openRetrying(const fs::path& path, int flags) {
+  return retryingOnSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC, 0666); });
+}
+
+// Far past any end the file will reach: see takeTurn.
+constexpr off_t kTurnByte = off_t{1} << 62;
+
+}  // namespace
+
+bool removeFile(const fs::path& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+unsigned long currentProcess() { return static_cast<unsigned long>(::getpid()); }
+
+std::string lastFailure() { return errno == 0 ? std::string() : std::generic_category().message(errno); }
+
+namespace platform {
+
+bool failedForAMoment() { return errno == EAGAIN || errno == EACCES || errno == EINTR; }
+
+int openForReading(const fs::path& path, bool& missing) {
+  const int descriptor = openRetrying(path, O_RDONLY | O_NONBLOCK);
+  missing = descriptor < 0 && errno == ENOENT;
+  return descriptor;
+}
+
+int openForAppending(const fs::path& path, std::chrono::milliseconds /*lockWait: POSIX opens wait for no one*/) {
+  return openRetrying(path, O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK);
+}
+
+int openTemporary(const fs::path& path) { return openRetrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW); }
+
+bool closeFile(int descriptor) { return ::close(descriptor) == 0; }
+
+int64_t regularFileSize(int descriptor) {
+  struct stat status;
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  return status.st_size;
+}
+
+int64_t readSome(int descriptor, char* buffer, std::size_t size) {
+  return retryingOnSignal([&] { return ::read(descriptor, buffer, size); });
+}
+
+int64_t readAt(int descriptor, int64_t offset, char* buffer, std::size_t size) {
+  return retryingOnSignal([&] { return ::pread(descriptor, buffer, size, static_cast<off_t>(offset)); });
+}
+
+bool writeAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = retryingOnSignal([&] { return ::write(descriptor, bytes.data(), bytes.size()); });
+    if (wrote <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+bool flushToDisk(int descriptor) {
+  return retryingOnSignal([&] { return ::fsync(descriptor); }) == 0;
+}
+
+bool cutBack(int descriptor, const fs::path& /*path*/, int64_t length, std::chrono::milliseconds /*lockWait*/) {
+  return retryingOnSignal([&] { return ::ftruncate(descriptor, static_cast<off_t>(length)); }) == 0 &&
+         flushToDisk(descriptor);
+}
+
+bool renameInto(const fs::path& from, const fs::path& to, bool replace, std::chrono::milliseconds /*lockWait*/) {
+  if (replace) return ::rename(from.c_str(), to.c_str()) == 0;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without the no-replace rename: a hard link is made only where nothing is.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  removeFile(from);
+  return true;
+}
+
+bool flushFolder(const fs::path& folder) {
+  const int descriptor = openRetrying(folder, O_RDONLY | O_DIRECTORY);
+  if (descriptor < 0) return false;
+  const bool flushed = flushToDisk(descriptor);
+  return closeFile(descriptor) && flushed;
+}
+
+bool mayReplace(const fs::path& path) { return ::access(path.c_str(), W_OK) == 0 || errno == ENOENT; }
+
+std::optional<std::vector<std::string>> listFolder(const fs::path& folder) {
+  // Listed again from the start when a signal interrupts the listing.
+  for (;;) {
+    DIR* entries = ::opendir(folder.c_str());
+    if (entries == nullptr) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(entries)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const int error = errno;
+    ::closedir(entries);
+    if (error == 0) return names;
+    if (error != EINTR) return std::nullopt;
+  }
+}
+
+std::optional<int64_t> regularFileWritten(const fs::path& path) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
+}
+
+bool processIsRunning(unsigned long process) {
+  // 0 and negative numbers would name process groups, not a process.
+  if (process == 0 || process > static_cast<unsigned long>(INT32_MAX)) return false;
+  return ::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
+}
+
+bool takeTurn(int descriptor, std::chrono::milliseconds lockWait) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kTurnByte;
+  lock.l_len = 1;
+  return waitingOutLocks(lockWait, [&] { return ::fcntl(descriptor, F_SETLK, &lock) == 0; });
+}
+
+// Closing the descriptor drops the lock at once.
+void endTurn(int /*descriptor*/) {}
+
+bool markInUse(int descriptor, bool shared) {
+  // flock, not fcntl: a process's fcntl locks on a file go whenever it closes any descriptor of
+  // it, as every append does.
+  return retryingOnSignal([&] { return ::flock(descriptor, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB); }) == 0;
+}
+
+// Closing the descriptor drops the mark at once.
+void dropMark(int /*descriptor*/) {}
+
+}  // namespace platform
+}  // namespace filestore

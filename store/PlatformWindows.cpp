@@ -1,0 +1,220 @@
+// The file store's platform calls on Windows: handles that share reading, writing and deleting,
+// locks on single bytes through LockFileEx, and brief locks of other programs waited out.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "FileStore.h"
+#include "Platform.h"
+
+namespace fs = std::filesystem;
+
+namespace filestore {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Far past any end the file will reach: the writers' turn, and beside it the in-use mark.
+constexpr int64_t kTurnByte = int64_t{1} << 62;
+constexpr int64_t kInUseByte = kTurnByte + 1;
+
+HANDLE handleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
+
+// Where a call on a handle starts, for the calls that take an offset.
+OVERLAPPED at(int64_t offset) {
+  OVERLAPPED overlapped{};
+  overlapped.Offset = static_cast<DWORD>(offset);
+  overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return overlapped;
+}
+
+// Locks or unlocks one byte of the file, without waiting; `flags` as LockFileEx takes them.
+bool lockByte(int descriptor, int64_t offset, DWORD flags) {
+  OVERLAPPED where = at(offset);
+  return LockFileEx(handleOf(descriptor), flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) != 0;
+}
+
+// Windows drops a lock only some time after its handle is closed; whoever comes next should
+// not have to wait for that.
+void unlockByte(int descriptor, int64_t offset) {
+  OVERLAPPED where = at(offset);
+  UnlockFileEx(handleOf(descriptor), 0, 1, 0, &where);
+}
+
+// A handle as a C runtime descriptor, which then owns it.
+int descriptorOf(HANDLE file, int flags) {
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), flags | _O_BINARY);
+  if (descriptor < 0) CloseHandle(file);
+  return descriptor;
+}
+
+}  // namespace
+
+bool removeFile(const fs::path& path) {
+  // The system's own call: the C++ library's remove opens and closes a handle of its own, and ends
+  // the process should that close ever fail.
+  return DeleteFileW(path.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND ||
+         GetLastError() == ERROR_PATH_NOT_FOUND;
+}
+
+unsigned long currentProcess() { return GetCurrentProcessId(); }
+
+std::string lastFailure() {
+  // The C runtime's calls set errno, the system's own calls the last error; the later of the two
+  // is not known, so the system's, when there is one.
+  if (const DWORD error = GetLastError(); error != 0) return std::system_category().message(static_cast<int>(error));
+  return errno == 0 ? std::string() : std::generic_category().message(errno);
+}
+
+namespace platform {
+
+bool failedForAMoment() {
+  const DWORD error = GetLastError();
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
+
+int openForReading(const fs::path& path, bool& missing) {
+  const int descriptor = descriptorOf(
+      CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+      _O_RDONLY);
+  missing = descriptor < 0 && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
+  return descriptor;
+}
+
+// The handle may only append (FILE_APPEND_DATA without FILE_WRITE_DATA), so that every write lands
+// at the end of the file in one step, as O_APPEND does on POSIX.
+int openForAppending(const fs::path& path, std::chrono::milliseconds lockWait) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  waitingOutLocks(lockWait, [&] {
+    file = CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll,
+                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file != INVALID_HANDLE_VALUE;
+  });
+  return descriptorOf(file, 0);
+}
+
+int openTemporary(const fs::path& path) {
+  return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+bool closeFile(int descriptor) { return _close(descriptor) == 0; }
+
+int64_t regularFileSize(int descriptor) {
+  struct _stat64 status;
+  if (_fstat64(descriptor, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return -1;
+  return status.st_size;
+}
+
+int64_t readSome(int descriptor, char* buffer, std::size_t size) {
+  return _read(descriptor, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1 << 30)));
+}
+
+int64_t readAt(int descriptor, int64_t offset, char* buffer, std::size_t size) {
+  OVERLAPPED where = at(offset);
+  DWORD got = 0;
+  if (ReadFile(handleOf(descriptor), buffer, static_cast<DWORD>(std::min<std::size_t>(size, 1 << 30)), &got, &where))
+    return got;
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+bool writeAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const int wrote =
+        _write(descriptor, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1 << 30)));
+    if (wrote <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+bool flushToDisk(int descriptor) { return _commit(descriptor) == 0; }
+
+// An append-only handle may not shorten its file, so the file is opened again for writing.
+bool cutBack(int /*descriptor*/, const fs::path& path, int64_t length, std::chrono::milliseconds lockWait) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  waitingOutLocks(lockWait, [&] {
+    file = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file != INVALID_HANDLE_VALUE;
+  });
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER end;
+  end.QuadPart = length;
+  const bool cut = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file) && FlushFileBuffers(file);
+  CloseHandle(file);
+  return cut;
+}
+
+// The write-through flag also makes the folder entry durable before the call returns.
+bool renameInto(const fs::path& from, const fs::path& to, bool replace, std::chrono::milliseconds lockWait) {
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  return waitingOutLocks(lockWait, [&] { return MoveFileExW(from.c_str(), to.c_str(), flags) != 0; });
+}
+
+// NTFS journals every change to a folder's entries in order. The write-through rename commits the
+// journal up to itself, so a folder made before is durable once a file has been placed in it;
+// nothing is left to flush here.
+bool flushFolder(const fs::path& /*folder*/) { return true; }
+
+// The rename itself refuses a read-only file.
+bool mayReplace(const fs::path& /*path*/) { return true; }
+
+std::optional<std::vector<std::string>> listFolder(const fs::path& folder) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                         nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::vector<std::string> names;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(fs::path(name).string());
+  } while (FindNextFileW(search, &found));
+  const bool whole = GetLastError() == ERROR_NO_MORE_FILES;
+  FindClose(search);
+  if (!whole) return std::nullopt;
+  return names;
+}
+
+std::optional<int64_t> regularFileWritten(const fs::path& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+    return std::nullopt;
+  return static_cast<int64_t>(uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 | data.ftLastWriteTime.dwLowDateTime);
+}
+
+bool processIsRunning(unsigned long process) {
+  HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
+  if (handle == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  const bool running = WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+  CloseHandle(handle);
+  return running;
+}
+
+// Also keeps two appends apart where the file system does not (Wine makes an append-only write a
+// look at the size followed by a write there).
+bool takeTurn(int descriptor, std::chrono::milliseconds lockWait) {
+  return waitingOutLocks(lockWait, [&] { return lockByte(descriptor, kTurnByte, LOCKFILE_EXCLUSIVE_LOCK); });
+}
+
+void endTurn(int descriptor) { unlockByte(descriptor, kTurnByte); }
+
+bool markInUse(int descriptor, bool shared) {
+  return lockByte(descriptor, kInUseByte, shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
+}
+
+void dropMark(int descriptor) { unlockByte(descriptor, kInUseByte); }
+
+}  // namespace platform
+}  // namespace filestore
