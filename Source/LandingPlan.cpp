@@ -63,9 +63,11 @@ std::size_t wholeLinesEnd(std::string_view history, TextEncoding encoding) {
 
 // The meanings of the history's whole lines that hold anything, as UTF-8.
 std::vector<std::optional<RowMeaning>> lineMeanings(std::string_view whole, TextEncoding encoding) {
-  const std::string text = encoding == TextEncoding::utf8
-                               ? std::string(whole)
-                               : utf16ToUtf8(whole.substr(std::min(markSize(encoding), whole.size())), encoding);
+  std::string text = encoding == TextEncoding::utf8
+                         ? std::string(whole)
+                         : utf16ToUtf8(whole.substr(std::min(markSize(encoding), whole.size())), encoding);
+  // The first line goes without a UTF-8 mark a spreadsheet saved before it, as the reader reads it.
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   std::vector<std::optional<RowMeaning>> meanings;
   for (const std::string_view line : filledLines(text)) meanings.push_back(meaningOf(line));
   return meanings;

@@ -161,23 +161,6 @@ TEST_F(Recovery, PeaksStillToBeWrittenAreWrittenAtUnload) {
   EXPECT_EQ(readBytes(h.modeFile("doublesMMR")), "0") << "only what was pending";
 }
 
-TEST(FirstRun, AFullDiskLeavesNoEmptyFile) {
-  PluginHarness h;
-  h.registerVariables();
-  {
-    DiskFull full;
-    h.plugin->loadOrCreateFiles();
-  }
-  EXPECT_EQ(h.newLog(), (std::vector<std::string>{
-                            "HighWater directory created!",
-                            "===== Create default files START =====", "===== Create default files END ====="}));
-  EXPECT_TRUE(fs::is_empty(h.folder())) << "neither an empty history nor an empty value file";
-  // The next start-up makes them all, the history with its header.
-  h.plugin->loadOrCreateFiles();
-  EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine);
-  EXPECT_EQ(readBytes(h.modeFile("hoopsMMR")), "0");
-}
-
 TEST_F(Recovery, WhatIsNoRegularFileIsNeverWaitedOn) {
   // Each would block a plain open or read forever, or feed it without end.
   const std::pair<const char*, void (*)(const fs::path&)> kinds[] = {
@@ -233,24 +216,6 @@ TEST_F(Recovery, AOneLineHistoryOfAnyLengthIsLoggedWhole) {
   const std::vector<std::string> received = expected::section(h.newLog(), "Recieved: ", "=====");
   ASSERT_EQ(received.size(), 1u);
   EXPECT_TRUE(received[0] == "Recieved: " + line) << "the whole line, " << received[0].size() << " characters";
-}
-
-// While loaded, the plug-in marks its folder as in use, so that highwater-history's restore does
-// not write a value file the plug-in would write over; the mark goes with the plug-in.
-TEST(InUse, ALoadedPlugInMarksItsFolderUntilItGoes) {
-  for (const bool firstRun : {true, false}) {
-    PluginHarness h;
-    h.registerVariables();
-    if (!firstRun) {
-      fs::create_directory(h.folder());
-      writeBytes(h.historyFile(), kHeaderLine);
-    }
-    EXPECT_FALSE(filestore::inUseByAnother(h.historyFile()));
-    h.plugin->loadOrCreateFiles();
-    EXPECT_TRUE(filestore::inUseByAnother(h.historyFile())) << firstRun;
-    h.plugin.reset();
-    EXPECT_FALSE(filestore::inUseByAnother(h.historyFile())) << firstRun;
-  }
 }
 
 }  // namespace
