@@ -340,20 +340,32 @@ const fs::path& longLineData() {
 
 void StartUpLongLine(benchmark::State& state) { startUpOn(state, longLineData()); }
 
-// Reading the files whole, and the one line once more as the log line that shows it.
+// Reading the files whole, the history straight into the log line that shows its one line, in a
+// buffer sized for it once, as the plug-in reads it.
 void StartUpLongLine_Baseline(benchmark::State& state) {
   const std::vector<std::string> paths = startUpFiles(longLineData());
-  std::vector<char> buffer(1 << 16);
+  const std::string_view prefix = "Recieved: ";
+  char small[512];
+  struct stat status;
   for (auto _ : state) {
     std::string line;
     for (const std::string& path : paths) {
       int fd = open(path.c_str(), O_RDONLY);
-      line.clear();
-      for (ssize_t got; (got = read(fd, buffer.data(), buffer.size())) > 0;)
-        line.append(buffer.data(), static_cast<std::size_t>(got));
+      fstat(fd, &status);
+      if (static_cast<std::size_t>(status.st_size) < sizeof small) {
+        while (read(fd, small, sizeof small) > 0) benchmark::ClobberMemory();
+      } else {
+        line.resize(prefix.size() + static_cast<std::size_t>(status.st_size));
+        std::copy(prefix.begin(), prefix.end(), line.begin());
+        for (std::size_t done = prefix.size(); done < line.size();) {
+          const ssize_t got = read(fd, line.data() + done, line.size() - done);
+          if (got <= 0) break;
+          done += static_cast<std::size_t>(got);
+        }
+      }
       close(fd);
     }
-    benchmark::DoNotOptimize(std::string("Recieved: ") + line);
+    benchmark::DoNotOptimize(line);
   }
 }
 

@@ -23,6 +23,4 @@ TEST(HeaderCheck, FirstLineDropsOnlyItsLineEndAndAByteOrderMark) {
   for (const auto& [text, line] : cases) EXPECT_EQ(firstLine(text), line);
 }
 
-// Two rows waiting to land, and the histories a cut, a kill or a spreadsheet may have left them in.
-
 }  // namespace

@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(LandingPlan, LandingTakesWhatTheHistoryAlreadyHolds) {
+// Two rows waiting to land, and the histories a cut, a kill or a spreadsheet may have left them in.
+TEST(LandingPlan, TakesWhatTheHistoryAlreadyHolds) {
   const std::string header = "GameMode,PeakMMR,Rank,DateAchieved\r\n";
   const std::string older = "Duel,1100,Champion I Div 1,02/12/2026\r\n";
   const std::string a = "Duel,1202,Champion I Div 1,05/12/2026\r\n";
