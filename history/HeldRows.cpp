@@ -1,4 +1,4 @@
-// Rows held while their date waits for a neighbour to tell its order, and the dates settled
+// Rows held while their date is unsettled, until a neighbour tells its order, and the dates settled
 // when one does: highwater-history's date rule, over the rows the reader hands in.
 #include "History.h"
 

@@ -79,7 +79,7 @@ class HistoryReader {
   int linesSkipped() const { return linesSkipped_; }
 
  private:
-  // A row, or a warning, held back behind a row whose date waits for a neighbour to tell its
+  // A row, or a warning, held back behind a row whose date needs a neighbour to tell its
   // order. Its texts point into the line read until the line's memory is about to go; then they
   // are copied here.
   struct Held {
@@ -109,12 +109,13 @@ class HistoryReader {
   struct LineRead {
     bool ended = true;
     bool tryOwnForm = false;
+    bool mayBeHeader = false;  // the first line that holds anything
   };
   void readLine(std::string_view line, LineRead how);
-  // Reads on a row found on the line `line`: its rating, date and how it waits.
+  // Reads on a row found on the line `line`: its rating, date and whether it is held.
   void readRow(std::string_view line, HistoryRow& row, DateReading& reading, std::string_view dateText, RowForm form);
   // Reads a line in any form taken; false, with a warning, for one that is no row, or the header.
-  bool readOtherRow(std::string_view line, bool ended, bool first, HistoryRow& row, std::string_view& dateText);
+  bool readOtherRow(std::string_view line, LineRead how, HistoryRow& row, std::string_view& dateText);
   void warn(int line, std::string why);
   // The warnings for a row's rating outside the bounds and for a date that is none, or torn off.
   void warnSuspicious(int32_t rating);

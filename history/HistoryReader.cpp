@@ -125,12 +125,12 @@ void HistoryReader::readLine(std::string_view line, LineRead how) {
   if (how.ended) line.remove_suffix(1);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (std::all_of(line.begin(), line.end(), isBlank)) return;
-  const bool first = !seenContent_;
+  how.mayBeHeader = !seenContent_;
   seenContent_ = true;
 
   HistoryRow row;
   std::string_view dateText;
-  if (!readOtherRow(line, how.ended, first, row, dateText)) return;
+  if (!readOtherRow(line, how, row, dateText)) return;
   DateReading reading;
   readRow(line, row, reading, dateText, {.own = false, .ended = how.ended});
 }
@@ -150,7 +150,7 @@ inline void HistoryReader::readRow(std::string_view line, HistoryRow& row, DateR
                                    std::string_view dateText, RowForm form) {
   // A row as the plug-in writes it, its CR LF included, is the plug-in's as far as the file can
   // tell: its date is day first, and it tells nothing of the order of the rows around it. One
-  // whose date could be either waits for the rows after it, though: a spreadsheet on Windows
+  // whose date could be either is held for the rows after it, though: a spreadsheet on Windows
   // that saved the history month first also writes such rows.
   form.ownRow = form.own && reading.kind == DateReading::Kind::ambiguous;
   if (form.own && reading.kind == DateReading::Kind::certain && reading.order != DateReading::Order::monthFirst) {
@@ -169,14 +169,13 @@ inline void HistoryReader::readRow(std::string_view line, HistoryRow& row, DateR
   hand(row, reading, dateText, form);
 }
 
-bool HistoryReader::readOtherRow(std::string_view line, bool ended, bool first, HistoryRow& row,
-                                 std::string_view& dateText) {
-  switch (splitHistoryLine(line, first, fields_)) {
+bool HistoryReader::readOtherRow(std::string_view line, LineRead how, HistoryRow& row, std::string_view& dateText) {
+  switch (splitHistoryLine(line, how.mayBeHeader, fields_)) {
     case LineFields::header:
       return false;
     case LineFields::tooFew:
       skip(lineNumber_,
-           !ended ? "the last row is torn off" : "expected 4 fields, found " + std::to_string(fields_.count));
+           !how.ended ? "the last row is torn off" : "expected 4 fields, found " + std::to_string(fields_.count));
       return false;
     case LineFields::row:
       break;

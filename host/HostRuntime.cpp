@@ -1,3 +1,5 @@
+// The host runtime: console variables with their bounds, the log, the event hooks and the game
+// state a session sets, each call a plug-in makes traced in order.
 #include "HostRuntime.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Loading a plug-in module at run time: its descriptor checked, its instance taken and driven
+// through load and unload, and the module released.
 #define CORVANMOD_PLUGIN_BASE_IMPLEMENTATION
 #include "ModuleLoader.h"
 

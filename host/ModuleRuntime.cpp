@@ -1,3 +1,4 @@
+// Which C++ run time a Windows module was built against, read from its PE import table.
 #include "ModuleRuntime.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Driving a plug-in's settings panel as a user does, in frames of the host's Dear ImGui context.
 #include "PanelDriver.h"
 
 #include <imgui.h>

@@ -1,3 +1,4 @@
+// Session scripts: each line parsed into a command and replayed against the host runtime.
 #include "Session.h"
 
 #include <charconv>

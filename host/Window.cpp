@@ -1,3 +1,4 @@
+// corvanhost's window: the settings panel and the host log drawn with GLFW and OpenGL 3.
 #include "Window.h"
 
 #include <GLFW/glfw3.h>

@@ -1,3 +1,4 @@
+// The seven ranked modes HighWater tracks, and the orders in which they are walked.
 #include "ModeTable.h"
 
 namespace {

@@ -30,7 +30,7 @@ class PluginHarness {
   }
 
   std::filesystem::path folder() const { return expected::dataFolder(dataDir.path()); }
-  std::filesystem::path modeFile(const std::string& varName) const {
+  std::filesystem::path valueFile(const std::string& varName) const {
     return expected::valueFile(dataDir.path(), varName);
   }
   std::filesystem::path historyFile() const { return expected::historyFile(dataDir.path()); }

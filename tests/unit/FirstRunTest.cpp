@@ -24,7 +24,7 @@ TEST(FirstRun, AFullDiskLeavesNoEmptyFile) {
   // The next start-up makes them all, the history with its header.
   h.plugin->loadOrCreateFiles();
   EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine);
-  EXPECT_EQ(readBytes(h.modeFile("hoopsMMR")), "0");
+  EXPECT_EQ(readBytes(h.valueFile("hoopsMMR")), "0");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// The host runtime itself: variables clamped to their bounds, hooks dropped at unload, calls traced.
 #include <gtest/gtest.h>
 
 #include <cmath>

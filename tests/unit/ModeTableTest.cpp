@@ -1,3 +1,4 @@
+// The mode table: every text of each mode, and its three orders.
 #include <gtest/gtest.h>
 
 #include <string>

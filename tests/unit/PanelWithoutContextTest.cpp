@@ -1,3 +1,4 @@
+// The settings panel before a host hands it a GUI context.
 #include <gtest/gtest.h>
 #include <imgui.h>
 

@@ -1,3 +1,5 @@
+// The peak check on each hooked event: what the plug-in asks the host, and when a rating is a new
+// peak.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,7 +55,7 @@ TEST_F(PeakCheck, NeedsTenMatches) {
     h.playing(13, 1500.0f, matches);
     EXPECT_EQ(check(), queries(13)) << matches;
   }
-  EXPECT_FALSE(fs::exists(h.modeFile("standardMMR")));
+  EXPECT_FALSE(fs::exists(h.valueFile("standardMMR")));
   h.playing(13, 1500.0f, 10);
   EXPECT_EQ(check(), concat(queries(13), {"getCvar standardMMR", "getFloatValue standardMMR", "getCvar standardMMR",
                                           "setValue(float) standardMMR 1500", "GetCorvanModPath", "GetCorvanModPath"}));
@@ -85,17 +87,17 @@ TEST_F(PeakCheck, RecordsOnlyARatingAboveTheStoredPeak) {
   };
   for (const Case& c : cases) {
     h.host.findVariable("doublesMMR")->assign(c.stored);
-    writeBytes(h.modeFile("doublesMMR"), "old");
+    writeBytes(h.valueFile("doublesMMR"), "old");
     const std::string rowsBefore = historyRows();
     h.playing(11, c.rating, 25, 14, 2);
     check();
     if (c.stores != nullptr) {
       EXPECT_EQ(h.value("doublesMMR"), c.rating) << c.rating;
-      EXPECT_EQ(readBytes(h.modeFile("doublesMMR")), c.stores);
+      EXPECT_EQ(readBytes(h.valueFile("doublesMMR")), c.stores);
       EXPECT_EQ(historyRows(), rowsBefore + "Doubles," + c.stores + ",Diamond II Div 3,05/03/2021\r\n");
     } else {
       EXPECT_EQ(h.value("doublesMMR"), c.stored) << c.rating;
-      EXPECT_EQ(readBytes(h.modeFile("doublesMMR")), "old");
+      EXPECT_EQ(readBytes(h.valueFile("doublesMMR")), "old");
       EXPECT_EQ(historyRows(), rowsBefore);
     }
   }
@@ -106,7 +108,7 @@ TEST_F(PeakCheck, AFractionalPeakKeepsTheWholeNumberInTheFiles) {
   h.playing(10, 1500.7f, 30, 18, 0);
   check();
   EXPECT_EQ(h.value("duelMMR"), 1500.7f);
-  EXPECT_EQ(readBytes(h.modeFile("duelMMR")), "1500");
+  EXPECT_EQ(readBytes(h.valueFile("duelMMR")), "1500");
   EXPECT_EQ(historyRows(), "Duel,1500,Champion III Div 1,05/03/2021\r\n");
 }
 
@@ -121,7 +123,7 @@ TEST_F(PeakCheck, BothEventsOfOneMatchRecordOnce) {
 }
 
 TEST_F(PeakCheck, AnUnwritableValueFileStillRaisesThePeakAndAddsTheRow) {
-  fs::create_directory(h.modeFile("snowdayMMR"));
+  fs::create_directory(h.valueFile("snowdayMMR"));
   h.playing(30, 800.0f, 10, 8, 1);
   check();
   EXPECT_EQ(h.value("snowdayMMR"), 800.0f);
@@ -133,7 +135,7 @@ TEST_F(PeakCheck, RatingsOfAnySizeReachTheFilesSaturated) {
   h.playing(28, INFINITY, 10, 22, 0);
   check();
   EXPECT_EQ(h.value("rumbleMMR"), 10000.0f) << "the host bounds the variable";
-  EXPECT_EQ(readBytes(h.modeFile("rumbleMMR")), "2147483647");
+  EXPECT_EQ(readBytes(h.valueFile("rumbleMMR")), "2147483647");
   EXPECT_EQ(historyRows(), "Rumble,2147483647,Supersonic Legend Div 1,05/03/2021\r\n");
 }
 

@@ -22,15 +22,15 @@ struct DuelScene {
   DuelScene() {
     h.registerVariables();
     fs::create_directory(h.folder());
-    for (const char* name : expected::kRowOrder) writeBytes(h.modeFile(name), "0");
-    writeBytes(h.modeFile("duelMMR"), "1202");
+    for (const char* name : expected::kRowOrder) writeBytes(h.valueFile(name), "0");
+    writeBytes(h.valueFile("duelMMR"), "1202");
     writeBytes(h.historyFile(), kHeaderLine);
   }
 
   // The duel value file exists but cannot be read: a folder stands in its place.
   void duelFileUnreadable() {
-    fs::remove(h.modeFile("duelMMR"));
-    fs::create_directory(h.modeFile("duelMMR"));
+    fs::remove(h.valueFile("duelMMR"));
+    fs::create_directory(h.valueFile("duelMMR"));
   }
 
   void duelMatch(float rating) {
@@ -56,11 +56,11 @@ TEST_F(Recovery, AnUnreadPeakIsReadAgainBeforeAnyCheckCounts) {
   const Case cases[] = {
       {"readable again",
        [](DuelScene& r) {
-         fs::remove(r.h.modeFile("duelMMR"));
-         writeBytes(r.h.modeFile("duelMMR"), "1202");
+         fs::remove(r.h.valueFile("duelMMR"));
+         writeBytes(r.h.valueFile("duelMMR"), "1202");
        },
        1202.0f, "1202", false},
-      {"gone meanwhile", [](DuelScene& r) { fs::remove(r.h.modeFile("duelMMR")); }, 1100.0f, "1100", true},
+      {"gone meanwhile", [](DuelScene& r) { fs::remove(r.h.valueFile("duelMMR")); }, 1100.0f, "1100", true},
   };
   for (const Case& c : cases) {
     DuelScene r;
@@ -72,11 +72,11 @@ TEST_F(Recovery, AnUnreadPeakIsReadAgainBeforeAnyCheckCounts) {
     r.duelMatch(1100.0f);
     EXPECT_TRUE(r.h.newLog().empty()) << c.what;
     EXPECT_EQ(r.h.value("duelMMR"), c.variable) << c.what;
-    EXPECT_EQ(readBytes(r.h.modeFile("duelMMR")), c.file) << c.what;
+    EXPECT_EQ(readBytes(r.h.valueFile("duelMMR")), c.file) << c.what;
     EXPECT_EQ(r.rows().starts_with("Duel,1100,"), c.recorded) << c.what;
     // Known from now on: a higher rating is a peak as usual.
     r.duelMatch(1300.0f);
-    EXPECT_EQ(readBytes(r.h.modeFile("duelMMR")), "1300") << c.what;
+    EXPECT_EQ(readBytes(r.h.valueFile("duelMMR")), "1300") << c.what;
     EXPECT_EQ(r.h.value("duelMMR"), 1300.0f) << c.what;
   }
 }
@@ -91,25 +91,25 @@ TEST_F(Recovery, AStillUnreadablePeakRecordsNothing) {
             (std::vector<std::string>{"Failed to read MMR from: duelMMR.txt", "Failed to read MMR from: duelMMR.txt"}));
   EXPECT_NE(documentProse("docs/storage.md").find("(\"Failed to read MMR from: duelMMR.txt\")"), std::string::npos);
   EXPECT_EQ(h.value("duelMMR"), 0.0f);
-  EXPECT_TRUE(fs::is_directory(h.modeFile("duelMMR")));
+  EXPECT_TRUE(fs::is_directory(h.valueFile("duelMMR")));
   EXPECT_EQ(rows(), "");
   // Other modes go on as usual.
   h.playing(11, 900.0f, 20);
   h.plugin->onGameEvent(kMatchEnded);
-  EXPECT_EQ(readBytes(h.modeFile("doublesMMR")), "900");
+  EXPECT_EQ(readBytes(h.valueFile("doublesMMR")), "900");
 }
 
 TEST_F(Recovery, AValueTypedByTheUserMakesTheModeKnown) {
   duelFileUnreadable();
   h.plugin->loadOrCreateFiles();
-  fs::remove(h.modeFile("duelMMR"));
+  fs::remove(h.valueFile("duelMMR"));
   // What the panel does on an edit.
   h.plugin->console->getCvar("duelMMR").setValue(1000);
   h.plugin->saveModeFile(1000.0f, "duelMMR");
   h.newLog();
   duelMatch(1100.0f);
   EXPECT_TRUE(h.newLog().empty());
-  EXPECT_EQ(readBytes(h.modeFile("duelMMR")), "1100");
+  EXPECT_EQ(readBytes(h.valueFile("duelMMR")), "1100");
 }
 
 #if !defined(_WIN32)
@@ -125,7 +125,7 @@ TEST_F(Recovery, APeakThatCouldNotBeWrittenIsWrittenAtTheNextCheck) {
   const std::string storage = documentProse("docs/storage.md");
   EXPECT_NE(storage.find("(\"Failed to updated MMR in: duelMMR.txt\")"), std::string::npos);
   EXPECT_NE(storage.find("(\"Failed to update HighWater.csv\")"), std::string::npos);
-  EXPECT_EQ(readBytes(h.modeFile("duelMMR")), "1202");
+  EXPECT_EQ(readBytes(h.valueFile("duelMMR")), "1202");
   EXPECT_EQ(h.value("duelMMR"), 1500.0f);
 
   // Still full at the next check, which is no new peak: tried again, and said so again.
@@ -136,13 +136,13 @@ TEST_F(Recovery, APeakThatCouldNotBeWrittenIsWrittenAtTheNextCheck) {
   EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to updated MMR in: duelMMR.txt"});
   duelMatch(1400.0f);
   EXPECT_TRUE(h.newLog().empty());
-  EXPECT_EQ(readBytes(h.modeFile("duelMMR")), "1500");
+  EXPECT_EQ(readBytes(h.valueFile("duelMMR")), "1500");
   EXPECT_EQ(rows(), "") << "a retry adds no row";
 
   // Once landed, nothing more is written.
-  writeBytes(h.modeFile("duelMMR"), "1500 seen");
+  writeBytes(h.valueFile("duelMMR"), "1500 seen");
   duelMatch(1400.0f);
-  EXPECT_EQ(readBytes(h.modeFile("duelMMR")), "1500 seen");
+  EXPECT_EQ(readBytes(h.valueFile("duelMMR")), "1500 seen");
 }
 
 TEST_F(Recovery, PeaksStillToBeWrittenAreWrittenAtUnload) {
@@ -156,9 +156,9 @@ TEST_F(Recovery, PeaksStillToBeWrittenAreWrittenAtUnload) {
   h.newLog();
   h.plugin->onUnload();
   EXPECT_TRUE(h.newLog().empty());
-  EXPECT_EQ(readBytes(h.modeFile("duelMMR")), "1500");
-  EXPECT_EQ(readBytes(h.modeFile("hoopsMMR")), "700");
-  EXPECT_EQ(readBytes(h.modeFile("doublesMMR")), "0") << "only what was pending";
+  EXPECT_EQ(readBytes(h.valueFile("duelMMR")), "1500");
+  EXPECT_EQ(readBytes(h.valueFile("hoopsMMR")), "700");
+  EXPECT_EQ(readBytes(h.valueFile("doublesMMR")), "0") << "only what was pending";
 }
 
 TEST_F(Recovery, WhatIsNoRegularFileIsNeverWaitedOn) {
@@ -169,9 +169,9 @@ TEST_F(Recovery, WhatIsNoRegularFileIsNeverWaitedOn) {
   };
   for (const auto& [kind, make] : kinds) {
     DuelScene r;
-    fs::remove(r.h.modeFile("duelMMR"));
+    fs::remove(r.h.valueFile("duelMMR"));
     fs::remove(r.h.historyFile());
-    make(r.h.modeFile("duelMMR"));
+    make(r.h.valueFile("duelMMR"));
     make(r.h.historyFile());
     r.h.plugin->loadOrCreateFiles();
     const std::vector<std::string> log = r.h.newLog();
@@ -194,17 +194,17 @@ TEST_F(Recovery, StartUpClearsTemporaryFilesOfWritersThatAreGone) {
   const unsigned long gone = 2147483647;  // no process has this number
   const unsigned long self = static_cast<unsigned long>(getpid());
   const unsigned long running = static_cast<unsigned long>(getppid());
-  const fs::path left[] = {temporaryFileOf(h.modeFile("duelMMR"), gone), temporaryFileOf(h.historyFile(), gone),
-                           temporaryFileOf(h.modeFile("hoopsMMR"), self)};
-  const fs::path kept[] = {temporaryFileOf(h.modeFile("duelMMR"), running),
+  const fs::path left[] = {temporaryFileOf(h.valueFile("duelMMR"), gone), temporaryFileOf(h.historyFile(), gone),
+                           temporaryFileOf(h.valueFile("hoopsMMR"), self)};
+  const fs::path kept[] = {temporaryFileOf(h.valueFile("duelMMR"), running),
                            temporaryFileOf(h.folder() / "notes.txt", gone), h.folder() / "duelMMR.txt.tmp"};
   for (const fs::path& path : left) writeBytes(path, "12");
   for (const fs::path& path : kept) writeBytes(path, "12");
-  fs::create_directory(temporaryFileOf(h.modeFile("rumbleMMR"), gone));
+  fs::create_directory(temporaryFileOf(h.valueFile("rumbleMMR"), gone));
   h.plugin->loadOrCreateFiles();
   for (const fs::path& path : left) EXPECT_FALSE(fs::exists(path)) << path;
   for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
-  EXPECT_TRUE(fs::is_directory(temporaryFileOf(h.modeFile("rumbleMMR"), gone))) << "only files are removed";
+  EXPECT_TRUE(fs::is_directory(temporaryFileOf(h.valueFile("rumbleMMR"), gone))) << "only files are removed";
   EXPECT_EQ(h.newLog().size(), expected::kLoadPassLines) << "silently";
 }
 #endif

@@ -1,3 +1,4 @@
+// Start-up registration: the log line, the two hooked events and the seven variables.
 #include <gtest/gtest.h>
 
 #include "PluginHarness.h"

@@ -1,3 +1,4 @@
+// Value files, history rows and the start-up load-or-create pass, in process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +21,7 @@ using expected::kRowOrder;
 void writeAllFiles(PluginHarness& h, const std::string& history = kHeaderLine) {
   fs::create_directory(h.folder());
   int value = 1000;
-  for (const char* name : kRowOrder) writeBytes(h.modeFile(name), std::to_string(value += 100));
+  for (const char* name : kRowOrder) writeBytes(h.valueFile(name), std::to_string(value += 100));
   writeBytes(h.historyFile(), history);
 }
 
@@ -46,13 +47,13 @@ std::vector<std::string> loadPathLines(const std::vector<std::string>& perMode,
 TEST(SaveModeFile, WritesTheWholeNumberAndNothingElse) {
   PluginHarness h;
   fs::create_directory(h.folder());
-  writeBytes(h.modeFile("duelMMR"), "123456789");
+  writeBytes(h.valueFile("duelMMR"), "123456789");
   const std::pair<float, const char*> cases[] = {
       {987.6f, "987"}, {-3.7f, "-3"}, {0.4f, "0"}, {-0.4f, "0"}, {0.0f, "0"}, {1e10f, "2147483647"},
   };
   for (const auto& [value, text] : cases) {
     h.plugin->saveModeFile(value, "duelMMR");
-    EXPECT_EQ(readBytes(h.modeFile("duelMMR")), text) << value;
+    EXPECT_EQ(readBytes(h.valueFile("duelMMR")), text) << value;
   }
   EXPECT_TRUE(h.newLog().empty());
 }
@@ -68,13 +69,13 @@ TEST(SaveModeFile, WithoutTheDataFolderLogsAndCreatesNothing) {
 TEST(SaveModeFile, AFailedWriteIsLoggedAndKeepsTheStoredPeak) {
   PluginHarness h;
   fs::create_directory(h.folder());
-  writeBytes(h.modeFile("rumbleMMR"), "1400");
+  writeBytes(h.valueFile("rumbleMMR"), "1400");
   {
     DiskFull full;
     h.plugin->saveModeFile(1500.0f, "rumbleMMR");
   }
   EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to updated MMR in: rumbleMMR.txt"});
-  EXPECT_EQ(readBytes(h.modeFile("rumbleMMR")), "1400");
+  EXPECT_EQ(readBytes(h.valueFile("rumbleMMR")), "1400");
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(h.folder())) ++entries;
   EXPECT_EQ(entries, 1u) << "nothing is left beside the value file";
@@ -299,7 +300,7 @@ TEST(LoadOrCreate, FirstRunCreatesTheDefaultFiles) {
                             "Created file: HighWater.csv",
                             "===== Create default files END =====",
                         }));
-  for (const char* name : kRowOrder) EXPECT_EQ(readBytes(h.modeFile(name)), "0") << name;
+  for (const char* name : kRowOrder) EXPECT_EQ(readBytes(h.valueFile(name)), "0") << name;
   EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine);
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(h.folder())) ++entries;
@@ -310,10 +311,10 @@ TEST(LoadOrCreate, HostCallsComeInTheirOrder) {
   PluginHarness h;
   h.registerVariables();
   writeAllFiles(h);
-  fs::remove(h.modeFile("duelMMR"));
+  fs::remove(h.valueFile("duelMMR"));
   // A value file that cannot be written: the variable is not even fetched for it.
-  fs::remove(h.modeFile("doublesMMR"));
-  fs::create_directory(ownTemporaryFileOf(h.modeFile("doublesMMR")));
+  fs::remove(h.valueFile("doublesMMR"));
+  fs::create_directory(ownTemporaryFileOf(h.valueFile("doublesMMR")));
   h.host.startTrace();
   h.plugin->loadOrCreateFiles();
   std::vector<std::string> trace = h.host.takeTrace();
@@ -374,7 +375,7 @@ TEST(LoadOrCreate, ValueFilesAreReadByTheReadingRule) {
     h.registerVariables();
     h.host.findVariable("standardMMR")->assign(321.0f);
     writeAllFiles(h);
-    writeBytes(h.modeFile("standardMMR"), c.content);
+    writeBytes(h.valueFile("standardMMR"), c.content);
     h.plugin->loadOrCreateFiles();
     std::vector<std::string> log = h.newLog();
     EXPECT_EQ(log.size(), expected::kLoadPassLines);
@@ -383,7 +384,7 @@ TEST(LoadOrCreate, ValueFilesAreReadByTheReadingRule) {
                                         std::string("MMR value found: ") + c.found}))
         << '"' << c.content << '"';
     EXPECT_EQ(h.value("standardMMR"), c.variable) << '"' << c.content << '"';
-    EXPECT_EQ(readBytes(h.modeFile("standardMMR")), c.content) << "the pass never rewrites a file it read";
+    EXPECT_EQ(readBytes(h.valueFile("standardMMR")), c.content) << "the pass never rewrites a file it read";
   }
 }
 
@@ -392,7 +393,7 @@ TEST(LoadOrCreate, MissingFilesAreCreatedWithTheCurrentValue) {
   h.registerVariables();
   h.host.findVariable("rumbleMMR")->assign(432.0f);
   writeAllFiles(h);
-  fs::remove(h.modeFile("rumbleMMR"));
+  fs::remove(h.valueFile("rumbleMMR"));
   fs::remove(h.historyFile());
   h.plugin->loadOrCreateFiles();
   std::vector<std::string> log = h.newLog();
@@ -403,7 +404,7 @@ TEST(LoadOrCreate, MissingFilesAreCreatedWithTheCurrentValue) {
   EXPECT_EQ(expected::section(log, "HighWater.csv doesn't exist - Creating it now!", "Nothing"),
             (std::vector<std::string>{"HighWater.csv doesn't exist - Creating it now!", "Created file: HighWater.csv",
                                       "===== Loading saved MMR END ====="}));
-  EXPECT_EQ(readBytes(h.modeFile("rumbleMMR")), "432");
+  EXPECT_EQ(readBytes(h.valueFile("rumbleMMR")), "432");
   EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine);
   EXPECT_EQ(h.value("duelMMR"), 1100.0f);
   EXPECT_EQ(h.value("hoopsMMR"), 1700.0f);
@@ -480,9 +481,9 @@ TEST(LoadOrCreate, AnUnreadableValueFileIsNeverEmptied) {
   h.registerVariables();
   writeAllFiles(h);
   // A directory where the value file should be: it exists, yet it cannot be read as a file.
-  fs::remove(h.modeFile("duelMMR"));
-  fs::create_directory(h.modeFile("duelMMR"));
-  writeBytes(h.modeFile("duelMMR") / "keep", "inside");
+  fs::remove(h.valueFile("duelMMR"));
+  fs::create_directory(h.valueFile("duelMMR"));
+  writeBytes(h.valueFile("duelMMR") / "keep", "inside");
   h.plugin->loadOrCreateFiles();
   std::vector<std::string> log = h.newLog();
   EXPECT_EQ(
@@ -491,7 +492,7 @@ TEST(LoadOrCreate, AnUnreadableValueFileIsNeverEmptied) {
   EXPECT_EQ(log.size(), expected::kLoadPassLines);
   EXPECT_EQ(h.value("duelMMR"), 0.0f);
   EXPECT_EQ(h.value("doublesMMR"), 1200.0f);
-  EXPECT_EQ(readBytes(h.modeFile("duelMMR") / "keep"), "inside");
+  EXPECT_EQ(readBytes(h.valueFile("duelMMR") / "keep"), "inside");
 }
 
 TEST(LoadOrCreate, AnUnreadableHistoryIsNeverRecreated) {

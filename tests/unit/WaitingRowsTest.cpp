@@ -34,7 +34,7 @@ class WaitingRows : public ::testing::Test {
   WaitingRows() {
     h.registerVariables();
     fs::create_directory(h.folder());
-    for (const char* name : expected::kRowOrder) writeBytes(h.modeFile(name), "0");
+    for (const char* name : expected::kRowOrder) writeBytes(h.valueFile(name), "0");
     writeBytes(h.historyFile(), kHeaderLine);
   }
 

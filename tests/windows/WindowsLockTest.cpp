@@ -94,7 +94,7 @@ TEST(WindowsLocks, RowsRefusedByASpreadsheetLandInOrderOnceItLetsGo) {
     peak(h, 10, 1500.0f);
     peak(h, 11, 1600.0f);
     EXPECT_EQ(h.newLog(), std::vector<std::string>(2, kFailedRow));
-    EXPECT_EQ(readBytes(h.modeFile("doublesMMR")), "1600") << "the value files are not held";
+    EXPECT_EQ(readBytes(h.valueFile("doublesMMR")), "1600") << "the value files are not held";
     EXPECT_EQ(rowsOf(h), "");
   }
   peak(h, 10, 1700.0f);
@@ -174,7 +174,7 @@ TEST(WindowsLocks, AFileHeldForAMomentIsWaitedFor) {
       peak(h, 10, 1500.0f);
     }
     EXPECT_TRUE(h.newLog().empty()) << name;
-    EXPECT_EQ(readBytes(h.modeFile("duelMMR")), "1500") << name;
+    EXPECT_EQ(readBytes(h.valueFile("duelMMR")), "1500") << name;
     EXPECT_EQ(rowsOf(h), "Duel,1500,Champion I Div 2,05/03/2021\r\n") << name;
   }
 }
