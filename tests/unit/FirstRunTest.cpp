@@ -8,6 +8,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A full disk is made with a file-size limit, which only POSIX has.
+#if !defined(_WIN32)
+
 using expected::kHeaderLine;
 
 TEST(FirstRun, AFullDiskLeavesNoEmptyFile) {
@@ -26,5 +29,7 @@ TEST(FirstRun, AFullDiskLeavesNoEmptyFile) {
   EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine);
   EXPECT_EQ(readBytes(h.valueFile("hoopsMMR")), "0");
 }
+
+#endif
 
 }  // namespace
