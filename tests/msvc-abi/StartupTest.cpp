@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -35,7 +36,18 @@ Events takeEvents() {
   return taken;
 }
 
-std::wstring wide(const char* path) { return pathFromText(path).wstring(); }
+std::wstring wide(const std::string& path) { return pathFromText(path).wstring(); }
+
+// A fixture of the build: where the build put it, or, where HIGHWATER_STARTUP_FIXTURES names a
+// folder (a Windows runner that was handed the test programs), the file of that name there.
+std::string fixture(const char* built) {
+  const char* folder = std::getenv("HIGHWATER_STARTUP_FIXTURES");
+  if (folder == nullptr || *folder == '\0') return built;
+  return pathText(pathFromText(folder) / pathFromText(built).filename());
+}
+const std::string kLibrary = fixture(STARTUP_LIBRARY);
+const std::string kThrowingLibrary = fixture(STARTUP_THROWING_LIBRARY);
+const std::string kProgram = fixture(STARTUP_PROGRAM);
 
 // A program's output as lines ending in LF: its standard output is in text mode.
 std::string lfLines(std::string text) {
@@ -52,7 +64,7 @@ Function exported(HMODULE library, const char* name) {
 
 TEST(MsvcAbiStartup, InitializersRunInOrderAndStaticsGoInReverseAtUnloadAndAtExit) {
   takeEvents();
-  HMODULE library = LoadLibraryW(wide(STARTUP_LIBRARY).c_str());
+  HMODULE library = LoadLibraryW(wide(kLibrary).c_str());
   ASSERT_NE(library, nullptr);
   EXPECT_EQ(takeEvents(), (Events{"A made", "B made", "C made"}));
   exported<TouchLocalStatic>(library, "touchLocalStatic")();
@@ -63,7 +75,7 @@ TEST(MsvcAbiStartup, InitializersRunInOrderAndStaticsGoInReverseAtUnloadAndAtExi
   // A library still loaded when the program ends: the program's own static objects go first
   // (exit), then the library's, at its detach.
   TempDir scratch;
-  const ProcessResult run = runProcess({STARTUP_PROGRAM, "keep", STARTUP_LIBRARY}, scratch.path());
+  const ProcessResult run = runProcess({kProgram, "keep", kLibrary}, scratch.path());
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(
       lfLines(run.out).ends_with("A made\nB made\nC made\nmain returns\nprogram's static object gone\nC gone\nB gone\n"
@@ -74,12 +86,12 @@ TEST(MsvcAbiStartup, InitializersRunInOrderAndStaticsGoInReverseAtUnloadAndAtExi
 TEST(MsvcAbiStartup, AStaticInitializerThatThrowsFailsTheLoadAndTheHostGoesOn) {
   takeEvents();
   SetLastError(0);
-  EXPECT_EQ(LoadLibraryW(wide(STARTUP_THROWING_LIBRARY).c_str()), nullptr);
+  EXPECT_EQ(LoadLibraryW(wide(kThrowingLibrary).c_str()), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
   // What was made before the throw stays: the detach after a failed attach runs none of the
   // half-attached library's exit table.
   EXPECT_EQ(takeEvents(), (Events{"A made", "B throws"}));
-  HMODULE library = LoadLibraryW(wide(STARTUP_LIBRARY).c_str());
+  HMODULE library = LoadLibraryW(wide(kLibrary).c_str());
   ASSERT_NE(library, nullptr) << "the host goes on loading";
   ASSERT_TRUE(FreeLibrary(library));
   EXPECT_EQ(takeEvents(), (Events{"A made", "B made", "C made", "C gone", "B gone", "A gone"}));
@@ -98,7 +110,7 @@ TEST(MsvcAbiStartup, AThreadSafeStaticIsMadeOnceForThreadsStartedBeforeTheLoad) 
       seen[static_cast<std::size_t>(i)] = shared.load()();
     });
   }
-  HMODULE library = LoadLibraryW(wide(STARTUP_LIBRARY).c_str());
+  HMODULE library = LoadLibraryW(wide(kLibrary).c_str());
   ASSERT_NE(library, nullptr);
   shared = exported<SharedInstance>(library, "sharedInstance");
   SetEvent(go);
@@ -112,7 +124,7 @@ TEST(MsvcAbiStartup, AThreadSafeStaticIsMadeOnceForThreadsStartedBeforeTheLoad) 
 }
 
 TEST(MsvcAbiStartup, ACxxExceptionCrossesTheBoundaryBothWaysAndAPluginCastsAcrossIt) {
-  HMODULE library = LoadLibraryW(wide(STARTUP_LIBRARY).c_str());
+  HMODULE library = LoadLibraryW(wide(kLibrary).c_str());
   ASSERT_NE(library, nullptr);
   try {
     exported<ThrowFromLibrary>(library, "throwFromLibrary")();
@@ -145,7 +157,7 @@ int __cdecl newHandlerFreeingNothing(std::size_t) {
 }
 
 TEST(MsvcAbiStartup, AFailedNewCallsTheNewHandlerThenThrowsInTheProgramAndTheLibrary) {
-  HMODULE library = LoadLibraryW(wide(STARTUP_LIBRARY).c_str());
+  HMODULE library = LoadLibraryW(wide(kLibrary).c_str());
   ASSERT_NE(library, nullptr);
   for (HMODULE module : {GetModuleHandleW(nullptr), library}) {
     ASSERT_EQ(patchImport(module, "_callnewh", reinterpret_cast<void*>(&newHandlerFreeingNothing)), 1);
@@ -163,7 +175,7 @@ TEST(MsvcAbiStartup, AFailedNewCallsTheNewHandlerThenThrowsInTheProgramAndTheLib
 TEST(MsvcAbiStartup, AConsoleProgramsStaticObjectsFindItsWordsAndEnvironment) {
   TempDir scratch;
   SetEnvironmentVariableW(L"HIGHWATER_STARTUP_PROBE", L"probe-value");
-  const ProcessResult run = runProcess({STARTUP_PROGRAM, "words", "one two"}, scratch.path());
+  const ProcessResult run = runProcess({kProgram, "words", "one two"}, scratch.path());
   SetEnvironmentVariableW(L"HIGHWATER_STARTUP_PROBE", nullptr);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(lfLines(run.out),
@@ -173,7 +185,7 @@ TEST(MsvcAbiStartup, AConsoleProgramsStaticObjectsFindItsWordsAndEnvironment) {
 
 TEST(MsvcAbiStartup, AnExceptionThatLeavesMainEndsInTerminate) {
   TempDir scratch;
-  const ProcessResult run = runProcess({STARTUP_PROGRAM, "throw"}, scratch.path());
+  const ProcessResult run = runProcess({kProgram, "throw"}, scratch.path());
   EXPECT_TRUE(lfLines(run.out).ends_with("terminate called\n")) << run.out;
   EXPECT_EQ(run.exitCode, 3) << "abort's exit code";
 }
