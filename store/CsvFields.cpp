@@ -2,6 +2,7 @@
 #include "CsvFields.h"
 
 #include <algorithm>
+#include <array>
 
 #include "HistoryRow.h"
 #include "ModeTable.h"
@@ -53,14 +54,20 @@ void splitFields(std::string_view line, char separator, CsvFields& fields) {
 
 namespace {
 
-// The header's four names, as the header text gives them.
+// The header's four names, split from the header text as the compiler reads it.
+constexpr std::array<std::string_view, 4> kHeaderNames = [] {
+  std::array<std::string_view, 4> names{};
+  std::string_view rest = kHistoryHeader;
+  for (std::string_view& name : names) {
+    const std::size_t comma = rest.find(',');
+    name = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  return names;
+}();
+
 bool isHeader(const CsvFields& fields) {
-  static const CsvFields header = [] {
-    CsvFields names;
-    splitFields(kHistoryHeader, ',', names);
-    return names;
-  }();
-  return std::equal(std::begin(fields.field), std::end(fields.field), std::begin(header.field));
+  return std::equal(std::begin(fields.field), std::end(fields.field), kHeaderNames.begin());
 }
 
 }  // namespace
