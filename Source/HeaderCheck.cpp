@@ -3,6 +3,7 @@
 #include "HeaderCheck.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "TextEncoding.h"
 #include "WordSearch.h"
@@ -21,16 +22,17 @@ std::size_t firstLineEnd(std::string_view text, TextEncoding encoding, std::size
   return std::string_view::npos;
 }
 
-bool isControl(char c) {
+// A lambda, not a function, so that the search compiles it in and tests many bytes at once.
+constexpr auto isControl = [](char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
-}
+  return (byte < 0x20) | (byte == 0x7F);
+};
 
 // Where the first control character of `text` from `at` on stands; the size of `text` when there
 // is none.
 std::size_t nextControl(std::string_view text, std::size_t at) {
-  const std::size_t found = wordsearch::findFirst(
-      text, at, [](uint64_t word) { return wordsearch::holdsBelow(word, 0x20) || wordsearch::holdsByte(word, 0x7F); },
+  const std::size_t found = wordsearch::findFirstFar(
+      text, at, [](uint64_t word) { return wordsearch::belowMask(word, 0x20) | wordsearch::byteMask(word, 0x7F); },
       isControl);
   return std::min(found, text.size());
 }
@@ -65,6 +67,26 @@ std::string firstLine(std::string_view text) {
 }
 
 bool needsEscaping(std::string_view text) { return nextControl(text, 0) != text.size(); }
+
+bool FirstLineScan::ended(std::string_view text, std::size_t added) {
+  const std::size_t from = text.size() - std::min(added, text.size());
+  if (from == 0) utf8_ = encodingOf(text) == TextEncoding::utf8;
+  if (!utf8_) return firstLineEndsWithin(text, added);
+  if (control_ == std::string_view::npos) {
+    const std::size_t control = nextControl(text, from);
+    if (control == text.size()) return false;
+    control_ = control;
+    if (text[control] == '\n') return true;
+  }
+  return text.find('\n', std::max(from, control_)) != std::string_view::npos;
+}
+
+bool FirstLineScan::holdsControl(std::string_view text, std::string_view line) const {
+  const std::less_equal<const char*> notAfter;
+  if (!utf8_ || !notAfter(text.data(), line.data()) || !notAfter(line.data() + line.size(), text.data() + text.size()))
+    return needsEscaping(line);
+  return control_ < static_cast<std::size_t>(line.data() + line.size() - text.data());
+}
 
 void appendLogText(std::string& shown, std::string_view text) {
   shown.reserve(shown.size() + text.size());

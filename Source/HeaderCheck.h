@@ -17,6 +17,23 @@ std::string firstLine(std::string_view text);
 // `newBytes`, ends in them: each byte is looked at once, however long the line.
 bool firstLineEndsWithin(std::string_view head, std::size_t newBytes);
 
+// The history's first line found while its start is read, piece by piece, each byte looked at
+// once: where the line ends and, in a UTF-8 history, whether a control character stands in it.
+class FirstLineScan {
+ public:
+  // Takes the bytes the history's start `text` gained, its last `added`; true once the first line
+  // has ended in them.
+  bool ended(std::string_view text, std::size_t added);
+  // Whether `line`, the first line as firstLine reads it from that `text`, holds a control
+  // character, which its log line shows escaped.
+  bool holdsControl(std::string_view text, std::string_view line) const;
+
+ private:
+  // Where the first control character of a UTF-8 `text` stands, LF included; npos while none.
+  std::size_t control_ = std::string_view::npos;
+  bool utf8_ = true;
+};
+
 // Appends text for a log line: each control character shown as an escape ("\t", "\x00"), so
 // that no log line carries one.
 void appendLogText(std::string& shown, std::string_view text);

@@ -33,22 +33,21 @@ namespace {
 
 // The start of the history, read behind `prefix` (the start of the log line that shows a first
 // line the header check refuses) until it holds the whole first line the check looks at.
-filestore::ReadOutcome readHistoryHead(const fs::path& path, std::string_view prefix, std::string& head) {
+filestore::ReadOutcome readHistoryHead(const fs::path& path, std::string_view prefix, std::string& head,
+                                       FirstLineScan& scan) {
   head.assign(prefix);
-  return filestore::readPieces(path, [&](std::string_view piece) {
-    head.append(piece);
-    return !firstLineEndsWithin(std::string_view(head).substr(prefix.size()), piece.size());
-  });
+  return filestore::readOnto(
+      path, head, [&](std::size_t added) { return scan.ended(std::string_view(head).substr(prefix.size()), added); });
 }
 
 // Makes `head`, the prefix and the history's start, the log line that shows `line`, its first
 // line: cut down in place to the prefix and the line where the line stands in it as it is shown,
 // so that a line of any length is not copied again; else made anew, escaped or decoded.
-void makeShownLine(std::string& head, std::size_t prefix, std::string_view line) {
+void makeShownLine(std::string& head, std::size_t prefix, std::string_view line, const FirstLineScan& scan) {
   const std::less_equal<const char*> notAfter;
   const char* text = head.data() + prefix;
   if (notAfter(text, line.data()) && notAfter(line.data() + line.size(), head.data() + head.size()) &&
-      !needsEscaping(line)) {
+      !scan.holdsControl(std::string_view(head).substr(prefix), line)) {
     const auto before = static_cast<std::size_t>(line.data() - text);  // a byte-order mark
     const std::size_t size = line.size();
     head.erase(prefix, before);
@@ -287,7 +286,8 @@ void HighWater::restoreSavedPeaks(const DataPaths& paths) {
 void HighWater::checkHistoryHeader(const DataPaths& paths) {
   std::string head;
   const std::string_view received = kReceived;
-  switch (readHistoryHead(paths.history, received, head)) {
+  FirstLineScan scan;
+  switch (readHistoryHead(paths.history, received, head, scan)) {
     case filestore::ReadOutcome::read: {
       console->log(kHistoryFound);
       std::string decoded;
@@ -297,7 +297,7 @@ void HighWater::checkHistoryHeader(const DataPaths& paths) {
       } else {
         console->log(kHistoryInvalid);
         console->log(kExpected + std::string(kHistoryHeader));
-        makeShownLine(head, received.size(), line);
+        makeShownLine(head, received.size(), line, scan);
         console->log(std::move(head));
       }
       break;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -340,11 +341,13 @@ const fs::path& longLineData() {
 
 void StartUpLongLine(benchmark::State& state) { startUpOn(state, longLineData()); }
 
-// Reading the files whole, the history straight into the log line that shows its one line, in a
-// buffer sized for it once, as the plug-in reads it.
+// Reading the value files whole, and the history straight into the log line that shows its one
+// line, in a buffer sized for it once, as the plug-in reads it: a piece at a time, each looked at
+// for the line's end, since a first line may end long before the file does.
 void StartUpLongLine_Baseline(benchmark::State& state) {
   const std::vector<std::string> paths = startUpFiles(longLineData());
   const std::string_view prefix = "Recieved: ";
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
   char small[512];
   struct stat status;
   for (auto _ : state) {
@@ -355,12 +358,17 @@ void StartUpLongLine_Baseline(benchmark::State& state) {
       if (static_cast<std::size_t>(status.st_size) < sizeof small) {
         while (read(fd, small, sizeof small) > 0) benchmark::ClobberMemory();
       } else {
-        line.resize(prefix.size() + static_cast<std::size_t>(status.st_size));
-        std::copy(prefix.begin(), prefix.end(), line.begin());
-        for (std::size_t done = prefix.size(); done < line.size();) {
-          const ssize_t got = read(fd, line.data() + done, line.size() - done);
+        const auto size = static_cast<std::size_t>(status.st_size);
+        line.reserve(prefix.size() + size);
+        line.assign(prefix);
+        for (std::size_t done = 0; done < size;) {
+          const std::size_t at = line.size();
+          line.resize(at + std::min(kPiece, size - done));
+          const ssize_t got = read(fd, line.data() + at, line.size() - at);
           if (got <= 0) break;
+          line.resize(at + static_cast<std::size_t>(got));
           done += static_cast<std::size_t>(got);
+          if (std::memchr(line.data() + at, '\n', line.size() - at) != nullptr) break;
         }
       }
       close(fd);

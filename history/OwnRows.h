@@ -49,7 +49,7 @@ inline const std::array<HistoryName, kModeCount>& historyNames() {
 // Where the first comma or line end at or after `from` is, or npos.
 inline std::size_t findCommaOrLineEnd(std::string_view text, std::size_t from) {
   return wordsearch::findFirst(
-      text, from, [](uint64_t word) { return wordsearch::holdsByte(word, ',') || wordsearch::holdsByte(word, '\n'); },
+      text, from, [](uint64_t word) { return wordsearch::byteMask(word, ',') | wordsearch::byteMask(word, '\n'); },
       [](char c) { return c == ',' || c == '\n'; });
 }
 

@@ -105,25 +105,77 @@ int64_t lengthInTurn(int descriptor, std::chrono::milliseconds lockWait) {
 
 }  // namespace
 
-ReadOutcome readPieces(const fs::path& path, const std::function<bool(std::string_view)>& consume) {
+namespace {
+
+constexpr int64_t kMostRoomAtOnce = int64_t{64} << 20;
+
+// Opens a regular file to read it; -1, with the outcome, when it cannot be; `size` its length.
+int openRegular(const fs::path& path, int64_t& size, ReadOutcome& outcome) {
   bool missing = false;
   const int descriptor = openForReading(path, missing);
-  if (descriptor < 0) return missing ? ReadOutcome::missing : ReadOutcome::unreadable;
-  const int64_t size = regularFileSize(descriptor);
+  outcome = missing ? ReadOutcome::missing : ReadOutcome::unreadable;
+  if (descriptor < 0) return -1;
+  size = regularFileSize(descriptor);
   if (size < 0) {
     closeFile(descriptor);
-    return ReadOutcome::unreadable;
+    return -1;
   }
-  char buffer[65536];
+  outcome = ReadOutcome::read;
+  return descriptor;
+}
+
+// Reads the open file piece by piece, each into the memory `room` gives for up to `most` bytes
+// (no more than the rest of the length the file had), until `done` says so, or that length is
+// read (the read that would find its end is spared then).
+template <typename Room, typename Done>
+ReadOutcome readEach(int descriptor, int64_t size, std::size_t most, Room room, Done done) {
   int64_t got;
   int64_t total = 0;
-  while ((got = readSome(descriptor, buffer, sizeof buffer)) > 0) {
+  for (;;) {
+    const std::size_t piece = size > total ? std::min(most, static_cast<std::size_t>(size - total)) : most;
+    if ((got = readSome(descriptor, room(piece), piece)) <= 0) break;
     total += got;
-    // Once the length the file had is read, the read that would find its end is spared.
-    if (!consume(std::string_view(buffer, static_cast<std::size_t>(got))) || (size > 0 && total >= size)) break;
+    if (done(static_cast<std::size_t>(got)) || (size > 0 && total >= size)) break;
   }
   closeFile(descriptor);
   return got < 0 ? ReadOutcome::unreadable : ReadOutcome::read;
+}
+
+}  // namespace
+
+ReadOutcome readPieces(const fs::path& path, const std::function<bool(std::string_view)>& consume) {
+  int64_t size = 0;
+  ReadOutcome outcome;
+  const int descriptor = openRegular(path, size, outcome);
+  if (descriptor < 0) return outcome;
+  char buffer[65536];
+  return readEach(
+      descriptor, size, sizeof buffer, [&](std::size_t) { return buffer; },
+      [&](std::size_t got) { return !consume(std::string_view(buffer, got)); });
+}
+
+ReadOutcome readOnto(const fs::path& path, std::string& text, const std::function<bool(std::size_t added)>& enough) {
+  int64_t size = 0;
+  ReadOutcome outcome;
+  const int descriptor = openRegular(path, size, outcome);
+  if (descriptor < 0) return outcome;
+  // Room for all of a file of any size a history reaches; a larger one grows as it is read.
+  text.reserve(text.size() + static_cast<std::size_t>(std::min<int64_t>(size, kMostRoomAtOnce)));
+  std::size_t kept = text.size();  // what the reads so far added ends here
+  // Pieces of a megabyte: the memory is the text's own, and fewer reads find its end.
+  outcome = readEach(
+      descriptor, size, std::size_t{1} << 20,
+      [&](std::size_t most) {
+        text.resize(kept + most);
+        return text.data() + kept;
+      },
+      [&](std::size_t got) {
+        kept += got;
+        return enough(got);
+      });
+  // The room the last read found the end in, or failed in, holds nothing.
+  text.resize(kept);
+  return outcome;
 }
 
 Replacement::Replacement(const fs::path& path, Placement placement)

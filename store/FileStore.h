@@ -34,6 +34,10 @@ std::string lastFailure();
 // cannot be opened or read, or is no regular file (a folder, a FIFO, a device), is `unreadable`.
 // On Windows the file stays open to others for reading, writing and replacing meanwhile.
 ReadOutcome readPieces(const std::filesystem::path& path, const std::function<bool(std::string_view)>& consume);
+// The same, each piece read straight onto the end of `text`, whose room is made once for the
+// whole file; `enough` is told how many bytes the piece added. What was read stays in `text`.
+ReadOutcome readOnto(const std::filesystem::path& path, std::string& text,
+                     const std::function<bool(std::size_t added)>& enough);
 
 // A file's next content, written to a temporary file of this process beside it, flushed to the
 // disk, and put in the file's place in one step, after which the folder entry is flushed too.
