@@ -407,7 +407,7 @@ TEST(HistoryReading, PiecesOfAnySizeReadAsTheWhole) {
   }
 }
 
-TEST(HistoryFolder, FoundFromTheDataPathOrItselfAndRefusedOtherwise) {
+TEST(HistoryReading, FolderFoundFromTheDataPathOrItselfAndRefusedOtherwise) {
   TempDir scratch;
   const fs::path data = scratch.path() / "data";
   fs::create_directories(expected::dataFolder(data));
@@ -437,7 +437,7 @@ TEST(HistoryFolder, FoundFromTheDataPathOrItselfAndRefusedOtherwise) {
   }
 }
 
-TEST(HistorySummary, SetsEachValueFileBesideTheHistoryBest) {
+TEST(HistoryReading, SummarySetsEachValueFileBesideTheHistoryBest) {
   TempDir folder;
   writeBytes(folder.path() / "duelMMR.txt", "1100");      // below the best: a lost peak
   writeBytes(folder.path() / "doublesMMR.txt", "1300");   // above: edited by hand
@@ -468,7 +468,7 @@ TEST(HistorySummary, SetsEachValueFileBesideTheHistoryBest) {
 }
 
 // restore's last look: the value file read again right before it is written.
-TEST(RestoreValueFile, AValueChangedSinceTheSummaryIsNeverLowered) {
+TEST(HistoryReading, RestoreAValueChangedSinceTheSummaryIsNeverLowered) {
   struct Case {
     const char* what;
     std::function<void(const fs::path&)> meanwhile;  // after the summary said "lost peak"

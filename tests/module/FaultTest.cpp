@@ -1,4 +1,4 @@
-// Faults of the file system and the disk, injected around the built module running in
+// Fault of the file system and the disk, injected around the built module running in
 // corvanhost: whatever fails, the host sees no exception or crash, every failure has its log
 // line, and no peak already stored is lost or damaged.
 #include <fcntl.h>
@@ -116,9 +116,9 @@ std::function<void()> diskFullAfter(rlim_t bytes) {
   };
 }
 
-class Faults : public ::testing::Test {
+class Fault : public ::testing::Test {
  protected:
-  Faults() {
+  Fault() {
     fs::permissions(scratch.path(), fs::perms::all);
     useDataPath("data");
   }
@@ -173,7 +173,7 @@ class Faults : public ::testing::Test {
   fs::path data;
 };
 
-TEST_F(Faults, NoDataFolderCanBeMade) {
+TEST_F(Fault, NoDataFolderCanBeMade) {
   // Each case spoils the host data path it is given.
   const std::pair<const char*, void (*)(const fs::path&)> cases[] = {
       {"data path missing", [](const fs::path& path) { fs::remove(path); }},
@@ -202,7 +202,7 @@ TEST_F(Faults, NoDataFolderCanBeMade) {
   }
 }
 
-TEST_F(Faults, AReadOnlyValueFileKeepsItsPeak) {
+TEST_F(Fault, AReadOnlyValueFileKeepsItsPeak) {
   storedPeaks();
   fs::permissions(file("duelMMR"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   ChildResult run = corvanhostIn(asOrdinaryUser, data, kNewDuelPeak, scratch.path());
@@ -215,7 +215,7 @@ TEST_F(Faults, AReadOnlyValueFileKeepsItsPeak) {
   noTemporaryFiles();
 }
 
-TEST_F(Faults, AValueFileThatIsAFolderIsLeftAlone) {
+TEST_F(Fault, AValueFileThatIsAFolderIsLeftAlone) {
   storedPeaks();
   fs::remove(file("duelMMR"));
   fs::create_directory(file("duelMMR"));
@@ -234,7 +234,7 @@ TEST_F(Faults, AValueFileThatIsAFolderIsLeftAlone) {
   noTemporaryFiles();
 }
 
-TEST_F(Faults, AValueFileNoOneMayOpenIsLeftAlone) {
+TEST_F(Fault, AValueFileNoOneMayOpenIsLeftAlone) {
   storedPeaks();
   fs::permissions(file("duelMMR"), fs::perms::none);
   ChildResult run = corvanhostIn(asOrdinaryUser, data, kNewDuelPeak, scratch.path());
@@ -248,7 +248,7 @@ TEST_F(Faults, AValueFileNoOneMayOpenIsLeftAlone) {
   noTemporaryFiles();
 }
 
-TEST_F(Faults, AReadOnlyHistoryKeepsItsRows) {
+TEST_F(Fault, AReadOnlyHistoryKeepsItsRows) {
   storedPeaks();
   fs::permissions(history(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   ChildResult run = corvanhostIn(asOrdinaryUser, data, kNewDuelPeak, scratch.path());
@@ -262,7 +262,7 @@ TEST_F(Faults, AReadOnlyHistoryKeepsItsRows) {
 // Another writer holds the history's turn through a game with four new peaks and its end, or
 // while the game is killed: the rows wait on the disk, and the first start after it lets go
 // writes all four, in order; a second start adds nothing.
-TEST_F(Faults, RowsHeldOutThroughTheEndOrAKillLandAtTheNextStart) {
+TEST_F(Fault, RowsHeldOutThroughTheEndOrAKillLandAtTheNextStart) {
   const std::string peaks = "load\nonline on\n" + matchScript(10, 1500) + matchScript(11, 1600) +
                             matchScript(13, 1700) + matchScript(27, 1800);
   const std::string date = localDate("%d/%m/%Y");
@@ -294,7 +294,7 @@ TEST_F(Faults, RowsHeldOutThroughTheEndOrAKillLandAtTheNextStart) {
   }
 }
 
-TEST_F(Faults, AFullDiskLosesNothingStored) {
+TEST_F(Fault, AFullDiskLosesNothingStored) {
   // Nothing more fits: neither the value file nor the row can be written.
   storedPeaks();
   ChildResult full = corvanhostIn(diskFullAfter(0), data, kNewDuelPeak, scratch.path());
@@ -318,7 +318,7 @@ TEST_F(Faults, AFullDiskLosesNothingStored) {
   noTemporaryFiles();
 }
 
-TEST_F(Faults, AValueFileReplacedMidSession) {
+TEST_F(Fault, AValueFileReplacedMidSession) {
   storedPeaks();
   HostRuntime host;
   host.game.dataPath = data;

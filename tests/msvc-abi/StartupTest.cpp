@@ -62,7 +62,7 @@ Function exported(HMODULE library, const char* name) {
   return function;
 }
 
-TEST(MsvcAbiStartup, InitializersRunInOrderAndStaticsGoInReverseAtUnloadAndAtExit) {
+TEST(Startup, InitializersRunInOrderAndStaticsGoInReverseAtUnloadAndAtExit) {
   takeEvents();
   HMODULE library = LoadLibraryW(wide(kLibrary).c_str());
   ASSERT_NE(library, nullptr);
@@ -83,7 +83,7 @@ TEST(MsvcAbiStartup, InitializersRunInOrderAndStaticsGoInReverseAtUnloadAndAtExi
       << run.out;
 }
 
-TEST(MsvcAbiStartup, AStaticInitializerThatThrowsFailsTheLoadAndTheHostGoesOn) {
+TEST(Startup, AStaticInitializerThatThrowsFailsTheLoadAndTheHostGoesOn) {
   takeEvents();
   SetLastError(0);
   EXPECT_EQ(LoadLibraryW(wide(kThrowingLibrary).c_str()), nullptr);
@@ -97,7 +97,7 @@ TEST(MsvcAbiStartup, AStaticInitializerThatThrowsFailsTheLoadAndTheHostGoesOn) {
   EXPECT_EQ(takeEvents(), (Events{"A made", "B made", "C made", "C gone", "B gone", "A gone"}));
 }
 
-TEST(MsvcAbiStartup, AThreadSafeStaticIsMadeOnceForThreadsStartedBeforeTheLoad) {
+TEST(Startup, AThreadSafeStaticIsMadeOnceForThreadsStartedBeforeTheLoad) {
   // The threads exist before the library, and with them its thread-local epoch must exist too.
   constexpr int kThreads = 8;
   HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -123,7 +123,7 @@ TEST(MsvcAbiStartup, AThreadSafeStaticIsMadeOnceForThreadsStartedBeforeTheLoad) 
   takeEvents();
 }
 
-TEST(MsvcAbiStartup, ACxxExceptionCrossesTheBoundaryBothWaysAndAPluginCastsAcrossIt) {
+TEST(Startup, ACxxExceptionCrossesTheBoundaryBothWaysAndAPluginCastsAcrossIt) {
   HMODULE library = LoadLibraryW(wide(kLibrary).c_str());
   ASSERT_NE(library, nullptr);
   try {
@@ -156,7 +156,7 @@ int __cdecl newHandlerFreeingNothing(std::size_t) {
   return 0;
 }
 
-TEST(MsvcAbiStartup, AFailedNewCallsTheNewHandlerThenThrowsInTheProgramAndTheLibrary) {
+TEST(Startup, AFailedNewCallsTheNewHandlerThenThrowsInTheProgramAndTheLibrary) {
   HMODULE library = LoadLibraryW(wide(kLibrary).c_str());
   ASSERT_NE(library, nullptr);
   for (HMODULE module : {GetModuleHandleW(nullptr), library}) {
@@ -172,7 +172,7 @@ TEST(MsvcAbiStartup, AFailedNewCallsTheNewHandlerThenThrowsInTheProgramAndTheLib
   takeEvents();
 }
 
-TEST(MsvcAbiStartup, AConsoleProgramsStaticObjectsFindItsWordsAndEnvironment) {
+TEST(Startup, AConsoleProgramsStaticObjectsFindItsWordsAndEnvironment) {
   TempDir scratch;
   SetEnvironmentVariableW(L"HIGHWATER_STARTUP_PROBE", L"probe-value");
   const ProcessResult run = runProcess({kProgram, "words", "one two"}, scratch.path());
@@ -183,7 +183,7 @@ TEST(MsvcAbiStartup, AConsoleProgramsStaticObjectsFindItsWordsAndEnvironment) {
             "program's static object gone\n");
 }
 
-TEST(MsvcAbiStartup, AnExceptionThatLeavesMainEndsInTerminate) {
+TEST(Startup, AnExceptionThatLeavesMainEndsInTerminate) {
   TempDir scratch;
   const ProcessResult run = runProcess({kProgram, "throw"}, scratch.path());
   EXPECT_TRUE(lfLines(run.out).ends_with("terminate called\n")) << run.out;

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(HostVariables, SetValuesAreClampedAndIntegerReadsTruncate) {
+TEST(HostRuntime, VariablesSetValuesAreClampedAndIntegerReadsTruncate) {
   HostRuntime host;
   CVarWrapper peak = host.makeConsole()->registerCvar("peak", "0", "a peak", true, true, 0.0f, true, 10000.0f, true);
   const std::pair<float, std::pair<float, int>> cases[] = {
@@ -30,7 +30,7 @@ TEST(HostVariables, SetValuesAreClampedAndIntegerReadsTruncate) {
   EXPECT_EQ(host.findVariable("peak")->value(), 10000.0f);
 }
 
-TEST(HostVariables, UnboundedVariablesTruncateTowardZero) {
+TEST(HostRuntime, VariablesUnboundedVariablesTruncateTowardZero) {
   HostRuntime host;
   CVarWrapper free = host.makeConsole()->registerCvar("free", "-2.5", "", true, false, 0.0f, false, 0.0f, true);
   EXPECT_EQ(free.getFloatValue(), -2.5f);
@@ -39,7 +39,7 @@ TEST(HostVariables, UnboundedVariablesTruncateTowardZero) {
   EXPECT_EQ(free.getIntValue(), INT32_MAX);
 }
 
-TEST(HostVariables, RegisteringAgainKeepsTheVariable) {
+TEST(HostRuntime, VariablesRegisteringAgainKeepsTheVariable) {
   HostRuntime host;
   auto console = host.makeConsole();
   console->registerCvar("peak", "0", "first", true, true, 0.0f, true, 10000.0f, true).setValue(700);
@@ -49,7 +49,7 @@ TEST(HostVariables, RegisteringAgainKeepsTheVariable) {
   EXPECT_EQ(host.variables().size(), 1u);
 }
 
-TEST(HostVariables, AnUnknownNameGivesANullHandle) {
+TEST(HostRuntime, VariablesAnUnknownNameGivesANullHandle) {
   HostRuntime host;
   CVarWrapper missing = host.makeConsole()->getCvar("nothing");
   EXPECT_TRUE(missing.IsNull());
@@ -57,7 +57,7 @@ TEST(HostVariables, AnUnknownNameGivesANullHandle) {
   EXPECT_EQ(missing.getIntValue(), 0);
 }
 
-TEST(HostHooks, EachHookKnowsItsPluginAndUnloadDropsOnlyThose) {
+TEST(HostRuntime, HooksEachHookKnowsItsPluginAndUnloadDropsOnlyThose) {
   HostRuntime host;
   std::vector<std::string> calls;
   auto first = host.makeGame(1);
@@ -73,7 +73,7 @@ TEST(HostHooks, EachHookKnowsItsPluginAndUnloadDropsOnlyThose) {
   EXPECT_EQ(calls, (std::vector<std::string>{"1 tick", "1b tick", "2 tick", "2 tick"}));
 }
 
-TEST(HostTrace, RecordsOnlyWhileRunning) {
+TEST(HostRuntime, TraceRecordsOnlyWhileRunning) {
   HostRuntime host;
   auto game = host.makeGame(1);
   game->IsInOnlineGame();

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(SettingsPanel, WithoutAContextDrawsNothingAndAsksNothing) {
+TEST(PanelWithoutContext, WithoutAContextDrawsNothingAndAsksNothing) {
   PluginHarness h;
   h.registerVariables();
   ImGui::SetCurrentContext(nullptr);

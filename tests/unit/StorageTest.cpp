@@ -44,7 +44,7 @@ std::vector<std::string> loadPathLines(const std::vector<std::string>& perMode,
 
 // --- saveModeFile -----------------------------------------------------------------------------
 
-TEST(SaveModeFile, WritesTheWholeNumberAndNothingElse) {
+TEST(Storage, SaveModeFileWritesTheWholeNumberAndNothingElse) {
   PluginHarness h;
   fs::create_directory(h.folder());
   writeBytes(h.valueFile("duelMMR"), "123456789");
@@ -58,7 +58,7 @@ TEST(SaveModeFile, WritesTheWholeNumberAndNothingElse) {
   EXPECT_TRUE(h.newLog().empty());
 }
 
-TEST(SaveModeFile, WithoutTheDataFolderLogsAndCreatesNothing) {
+TEST(Storage, SaveModeFileWithoutTheDataFolderLogsAndCreatesNothing) {
   PluginHarness h;
   h.plugin->saveModeFile(1200.0f, "hoopsMMR");
   EXPECT_FALSE(fs::exists(h.folder()));
@@ -66,7 +66,7 @@ TEST(SaveModeFile, WithoutTheDataFolderLogsAndCreatesNothing) {
 }
 
 #if !defined(_WIN32)
-TEST(SaveModeFile, AFailedWriteIsLoggedAndKeepsTheStoredPeak) {
+TEST(Storage, SaveModeFileAFailedWriteIsLoggedAndKeepsTheStoredPeak) {
   PluginHarness h;
   fs::create_directory(h.folder());
   writeBytes(h.valueFile("rumbleMMR"), "1400");
@@ -84,7 +84,7 @@ TEST(SaveModeFile, AFailedWriteIsLoggedAndKeepsTheStoredPeak) {
 
 // --- appendHistoryRow -------------------------------------------------------------------------
 
-TEST(AppendHistoryRow, AppendsRowsWithCrLfInOrder) {
+TEST(Storage, AppendHistoryRowAppendsRowsWithCrLfInOrder) {
   PluginHarness h;
   fs::create_directory(h.folder());
   writeBytes(h.historyFile(), kHeaderLine);
@@ -95,14 +95,14 @@ TEST(AppendHistoryRow, AppendsRowsWithCrLfInOrder) {
   EXPECT_TRUE(h.newLog().empty());
 }
 
-TEST(AppendHistoryRow, CreatesAMissingHistoryWithoutHeader) {
+TEST(Storage, AppendHistoryRowCreatesAMissingHistoryWithoutHeader) {
   PluginHarness h;
   fs::create_directory(h.folder());
   h.plugin->appendHistoryRow("Duel", 800.0f, {9, 3, 10});
   EXPECT_EQ(readBytes(h.historyFile()), "Duel,800,Gold III Div 4,05/03/2021\r\n");
 }
 
-TEST(AppendHistoryRow, FailuresAreLogged) {
+TEST(Storage, AppendHistoryRowFailuresAreLogged) {
   PluginHarness h;
   h.plugin->appendHistoryRow("Duel", 800.0f, {9, 3, 10});  // no data folder
   EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to update HighWater.csv"});
@@ -126,7 +126,7 @@ TEST(AppendHistoryRow, FailuresAreLogged) {
 #endif
 }
 
-TEST(AppendHistoryRow, ARowAlwaysStartsALineOfItsOwn) {
+TEST(Storage, AppendHistoryRowARowAlwaysStartsALineOfItsOwn) {
   const std::string row = "Duel,1500,Champion I Div 2,05/03/2021\r\n";
   const std::string tabbed = "GameMode\tPeakMMR\tRank\tDateAchieved\n";
   const std::pair<std::string, std::string> cases[] = {
@@ -167,7 +167,7 @@ TEST(AppendHistoryRow, ARowAlwaysStartsALineOfItsOwn) {
 }
 
 #if !defined(_WIN32)
-TEST(AppendHistoryRow, RowsThatCouldNotBeAppendedWaitAndLandInOrder) {
+TEST(Storage, AppendHistoryRowRowsThatCouldNotBeAppendedWaitAndLandInOrder) {
   PluginHarness h;
   fs::create_directory(h.folder());
   writeBytes(h.historyFile(), kHeaderLine);
@@ -200,7 +200,7 @@ TEST(AppendHistoryRow, RowsThatCouldNotBeAppendedWaitAndLandInOrder) {
 #if !defined(_WIN32)
 // Another HighWater writer's turn at the history, held for a moment by another process: the
 // append waits it out instead of failing. The turn is the lock on one byte far past the end.
-TEST(AppendHistoryRow, AnotherWritersBriefTurnIsWaitedOut) {
+TEST(Storage, AppendHistoryRowAnotherWritersBriefTurnIsWaitedOut) {
   PluginHarness h;
   fs::create_directory(h.folder());
   writeBytes(h.historyFile(), kHeaderLine);
@@ -232,7 +232,7 @@ TEST(AppendHistoryRow, AnotherWritersBriefTurnIsWaitedOut) {
 }
 #endif
 
-TEST(AppendHistoryRow, PastAFewThousandWaitingRowsTheOldestGoes) {
+TEST(Storage, AppendHistoryRowPastAFewThousandWaitingRowsTheOldestGoes) {
   PluginHarness h;
   fs::create_directory(h.folder());
   writeBytes(h.historyFile(), kHeaderLine);
@@ -260,7 +260,7 @@ TEST(AppendHistoryRow, PastAFewThousandWaitingRowsTheOldestGoes) {
 
 // --- the file layer's placement ---------------------------------------------------------------
 
-TEST(Replacement, CreateOnlyNeverReplacesAFileMadeBetweenOpenAndCommit) {
+TEST(Storage, ReplacementCreateOnlyNeverReplacesAFileMadeBetweenOpenAndCommit) {
   const std::pair<filestore::Replacement::Placement, std::string> cases[] = {
       {filestore::Replacement::Placement::createOnly, "1347"},
       {filestore::Replacement::Placement::replace, "0"},
@@ -283,7 +283,7 @@ TEST(Replacement, CreateOnlyNeverReplacesAFileMadeBetweenOpenAndCommit) {
 
 // --- loadOrCreateFiles ------------------------------------------------------------------------
 
-TEST(LoadOrCreate, FirstRunCreatesTheDefaultFiles) {
+TEST(Storage, LoadOrCreateFirstRunCreatesTheDefaultFiles) {
   PluginHarness h;
   h.registerVariables();
   h.plugin->loadOrCreateFiles();
@@ -307,7 +307,7 @@ TEST(LoadOrCreate, FirstRunCreatesTheDefaultFiles) {
   EXPECT_EQ(entries, 8u);
 }
 
-TEST(LoadOrCreate, HostCallsComeInTheirOrder) {
+TEST(Storage, LoadOrCreateHostCallsComeInTheirOrder) {
   PluginHarness h;
   h.registerVariables();
   writeAllFiles(h);
@@ -338,7 +338,7 @@ TEST(LoadOrCreate, HostCallsComeInTheirOrder) {
   EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(start.size())), start);
 }
 
-TEST(LoadOrCreate, LaterRunRestoresEveryPositivePeak) {
+TEST(Storage, LoadOrCreateLaterRunRestoresEveryPositivePeak) {
   PluginHarness h;
   h.registerVariables();
   writeAllFiles(h);
@@ -356,7 +356,7 @@ TEST(LoadOrCreate, LaterRunRestoresEveryPositivePeak) {
                                          "HighWater.csv successfully validated!"}));
 }
 
-TEST(LoadOrCreate, ValueFilesAreReadByTheReadingRule) {
+TEST(Storage, LoadOrCreateValueFilesAreReadByTheReadingRule) {
   struct Case {
     const char* content;
     const char* found;
@@ -388,7 +388,7 @@ TEST(LoadOrCreate, ValueFilesAreReadByTheReadingRule) {
   }
 }
 
-TEST(LoadOrCreate, MissingFilesAreCreatedWithTheCurrentValue) {
+TEST(Storage, LoadOrCreateMissingFilesAreCreatedWithTheCurrentValue) {
   PluginHarness h;
   h.registerVariables();
   h.host.findVariable("rumbleMMR")->assign(432.0f);
@@ -410,7 +410,7 @@ TEST(LoadOrCreate, MissingFilesAreCreatedWithTheCurrentValue) {
   EXPECT_EQ(h.value("hoopsMMR"), 1700.0f);
 }
 
-TEST(LoadOrCreate, HistoryHeaderCheck) {
+TEST(Storage, LoadOrCreateHistoryHeaderCheck) {
   const std::string header = expected::kHistoryHeader;
   const std::vector<std::string> passed = {"HighWater.csv found! Validating structure...",
                                            "HighWater.csv successfully validated!"};
@@ -450,7 +450,7 @@ TEST(LoadOrCreate, HistoryHeaderCheck) {
   }
 }
 
-TEST(LoadOrCreate, ADataFolderThatCannotBeMadeIsReportedOnce) {
+TEST(Storage, LoadOrCreateADataFolderThatCannotBeMadeIsReportedOnce) {
   struct Case {
     const char* what;
     void (*arrange)(PluginHarness&);
@@ -476,7 +476,7 @@ TEST(LoadOrCreate, ADataFolderThatCannotBeMadeIsReportedOnce) {
   }
 }
 
-TEST(LoadOrCreate, AnUnreadableValueFileIsNeverEmptied) {
+TEST(Storage, LoadOrCreateAnUnreadableValueFileIsNeverEmptied) {
   PluginHarness h;
   h.registerVariables();
   writeAllFiles(h);
@@ -495,7 +495,7 @@ TEST(LoadOrCreate, AnUnreadableValueFileIsNeverEmptied) {
   EXPECT_EQ(readBytes(h.valueFile("duelMMR") / "keep"), "inside");
 }
 
-TEST(LoadOrCreate, AnUnreadableHistoryIsNeverRecreated) {
+TEST(Storage, LoadOrCreateAnUnreadableHistoryIsNeverRecreated) {
   PluginHarness h;
   h.registerVariables();
   writeAllFiles(h);

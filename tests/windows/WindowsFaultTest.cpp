@@ -49,7 +49,7 @@ bool onlyCreatedLinesLeftOut(const std::vector<std::string>& full, const std::ve
   return next == log.size();
 }
 
-class WindowsFaults : public ::testing::Test {
+class WindowsFault : public ::testing::Test {
  protected:
   fs::path folder() const { return expected::dataFolder(data); }
   fs::path valueFile(const std::string& name) const { return folder() / (name + ".txt"); }
@@ -212,7 +212,7 @@ class WindowsFaults : public ::testing::Test {
 // turn and while it holds it, are never cut away with the first one's failed lines. Each row lands
 // once. This fails when the first reads the history's end before its turn is taken, or takes its
 // turn shared.
-TEST_F(WindowsFaults, AnotherHostsRowsSurviveAFailedAppend) {
+TEST_F(WindowsFault, AnotherHostsRowsSurviveAFailedAppend) {
   arrange(kScenarios[0]);
   const fs::path module = pathFromText(HIGHWATER_MODULE);
   const fs::path copy = scratch.path() / "HighWater-second.dll";
@@ -267,10 +267,10 @@ TEST_F(WindowsFaults, AnotherHostsRowsSurviveAFailedAppend) {
   EXPECT_EQ(added, (std::vector<std::string>{"Doubles,1600", "Doubles,1700", "Duel,1500", "Duel,1550"}));
 }
 
-TEST_F(WindowsFaults, EveryFailedOrEndedCallOfALaterRun) { sweep(kScenarios[0]); }
-TEST_F(WindowsFaults, EveryFailedOrEndedCallOfTheFirstRun) { sweep(kScenarios[1]); }
-TEST_F(WindowsFaults, EveryFailedOrEndedCallWithFilesMissing) { sweep(kScenarios[2]); }
-TEST_F(WindowsFaults, EveryFailedOrEndedCallOfAStartThatLandsWaitingRows) { sweep(kScenarios[3]); }
-TEST_F(WindowsFaults, EveryFailedOrEndedCallWhileTheHistoryIsHeld) { sweep(kScenarios[4]); }
+TEST_F(WindowsFault, EveryFailedOrEndedCallOfALaterRun) { sweep(kScenarios[0]); }
+TEST_F(WindowsFault, EveryFailedOrEndedCallOfTheFirstRun) { sweep(kScenarios[1]); }
+TEST_F(WindowsFault, EveryFailedOrEndedCallWithFilesMissing) { sweep(kScenarios[2]); }
+TEST_F(WindowsFault, EveryFailedOrEndedCallOfAStartThatLandsWaitingRows) { sweep(kScenarios[3]); }
+TEST_F(WindowsFault, EveryFailedOrEndedCallWhileTheHistoryIsHeld) { sweep(kScenarios[4]); }
 
 }  // namespace

@@ -85,7 +85,7 @@ void peak(PluginHarness& h, int32_t playlist, float rating) {
   h.host.deliverEvent(expected::kMatchEndedEvent);
 }
 
-TEST(WindowsLocks, RowsRefusedByASpreadsheetLandInOrderOnceItLetsGo) {
+TEST(WindowsLock, RowsRefusedByASpreadsheetLandInOrderOnceItLetsGo) {
   PluginHarness h;
   h.plugin->onLoad();
   h.newLog();
@@ -115,7 +115,7 @@ TEST(WindowsLocks, RowsRefusedByASpreadsheetLandInOrderOnceItLetsGo) {
 
 // A spreadsheet keeps the history open, sharing it for reading only, through the game's end: the
 // rows wait on the disk, and the next start after it lets go writes each of them once.
-TEST(WindowsLocks, RowsHeldOutThroughTheGamesEndLandOnceAtTheNextStart) {
+TEST(WindowsLock, RowsHeldOutThroughTheGamesEndLandOnceAtTheNextStart) {
   PluginHarness h;
   h.plugin->onLoad();
   h.newLog();
@@ -146,7 +146,7 @@ TEST(WindowsLocks, RowsHeldOutThroughTheGamesEndLandOnceAtTheNextStart) {
 // content written to a file of its own, HighWater.csv (which the plug-in holds open for its
 // in-use mark) renamed to a backup, the new file renamed into its place, the backup deleted.
 // Every step succeeds, and the next row lands in the new file.
-TEST(WindowsLocks, ASpreadsheetSavesOverTheHistoryWhileThePluginIsLoaded) {
+TEST(WindowsLock, ASpreadsheetSavesOverTheHistoryWhileThePluginIsLoaded) {
   PluginHarness h;
   h.plugin->onLoad();
   peak(h, 10, 1500.0f);
@@ -161,7 +161,7 @@ TEST(WindowsLocks, ASpreadsheetSavesOverTheHistoryWhileThePluginIsLoaded) {
   EXPECT_EQ(readBytes(h.historyFile()), saved + "Doubles,1600,Champion I Div 2,05/03/2021\r\n");
 }
 
-TEST(WindowsLocks, AFileHeldForAMomentIsWaitedFor) {
+TEST(WindowsLock, AFileHeldForAMomentIsWaitedFor) {
   // A scanner that lets no one else in; the history, which the loaded plug-in keeps open itself,
   // it can only open letting others read.
   const std::pair<const char*, const char*> held[] = {{"duelMMR.txt", "none"}, {"HighWater.csv", "read"}};

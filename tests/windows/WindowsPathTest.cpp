@@ -7,7 +7,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(WindowsPaths, TheDataFolderIsTheDataPathAndBackslashHighWater) {
+TEST(WindowsPath, TheDataFolderIsTheDataPathAndBackslashHighWater) {
   const fs::path host(L"C:\\Users\\J\u00fcrgen\\CorvanMod\\data");
   EXPECT_EQ(dataFolderOf(host).wstring(), L"C:\\Users\\J\u00fcrgen\\CorvanMod\\data\\HighWater");
   EXPECT_EQ(valueFilePath(host, "snowdayMMR").wstring(),
@@ -15,7 +15,7 @@ TEST(WindowsPaths, TheDataFolderIsTheDataPathAndBackslashHighWater) {
   EXPECT_EQ(historyFilePath(host).wstring(), L"C:\\Users\\J\u00fcrgen\\CorvanMod\\data\\HighWater\\HighWater.csv");
 }
 
-TEST(WindowsPaths, ADataPathWithNonAsciiFoldersWorksEndToEnd) {
+TEST(WindowsPath, ADataPathWithNonAsciiFoldersWorksEndToEnd) {
   PluginHarness h;
   // "Jürgen", then a folder named in Chinese characters: neither fits the ANSI code page.
   const fs::path dataPath = h.dataDir.path() / L"J\u00fcrgen" / L"\u6570\u636e\u6587\u4ef6\u5939";
