@@ -11,8 +11,8 @@ import tables are read from the PE files themselves, so no tool of the runner's 
 command runs against Wine's DLLs on a development machine. Names each pair that is not exported,
 and exits 1 if any is not; prints the counts it checked.
 """
-import importlib.util
 import pathlib
+import runpy
 import struct
 import sys
 
@@ -84,10 +84,8 @@ class PeFile:
 
 def read_list(path):
     """imports.txt as check-imports.py reads it."""
-    spec = importlib.util.spec_from_file_location("check_imports", pathlib.Path(__file__).with_name("check-imports.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.read_list(path)
+    check_imports = runpy.run_path(str(pathlib.Path(__file__).with_name("check-imports.py")))
+    return check_imports["read_list"](path)
 
 
 def system_dll(system_dir, dll):
