@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "FileNames.h"
 #include "Platform.h"
@@ -26,7 +25,7 @@ constexpr std::string_view kTemporaryExtension = ".tmp";
 // within a process the host makes its calls one at a time.
 fs::path temporaryPathFor(const fs::path& path) {
   fs::path temporary = path;
-  temporary += processFileSuffix(currentProcess(), kTemporaryExtension);
+  temporary += processFileSuffix(platform::currentProcess(), kTemporaryExtension);
   return temporary;
 }
 
@@ -92,7 +91,7 @@ bool appendInTurn(int descriptor, const fs::path& path, int64_t before, std::str
   const bool appended = writeAll(descriptor, bytes) && flushToDisk(descriptor);
   if (!appended && before > 0) cutBack(descriptor, path, before, lockWait);
   // Start-up makes an absent history afresh, with its header; an empty one it would keep.
-  if (!appended && before == 0) removeFile(path);
+  if (!appended && before == 0) platform::removeFile(path);
   return appended;
 }
 
@@ -187,7 +186,7 @@ Replacement::Replacement(const fs::path& path, Placement placement)
 
 Replacement::~Replacement() {
   if (descriptor_ >= 0) closeFile(descriptor_);
-  if (ownsTemporary_) removeFile(temporary_);
+  if (ownsTemporary_) platform::removeFile(temporary_);
 }
 
 bool Replacement::commit(std::string_view bytes, std::chrono::milliseconds lockWait) {
@@ -232,19 +231,16 @@ bool appendPlanned(const fs::path& path, const AppendPlanner& plan, std::chrono:
 }
 
 FolderState makeFolder(const fs::path& folder) {
-  std::error_code error;
-  if (fs::create_directory(folder, error)) {
+  if (createFolder(folder)) {
     // Without this, a power cut could take the new folder, and every file flushed in it, away.
     flushFolder(folderOf(folder));
     return FolderState::created;
   }
-  // A folder already there makes no error; anything else in its place does.
-  if (!error) return FolderState::existing;
-  switch (fs::status(folder, error).type()) {
-    case fs::file_type::directory:
+  // A folder already there is no failure; anything else in its place is.
+  switch (kindAt(folder)) {
+    case PathKind::folder:
       return FolderState::existing;
-    case fs::file_type::none:
-    case fs::file_type::unknown:
+    case PathKind::unknown:
       return FolderState::unknown;
     default:
       return FolderState::absent;
@@ -277,7 +273,7 @@ std::vector<ProcessFile> processFiles(const FolderListing& listing,
 bool leftBehind(unsigned long writer) {
   // This process writes nothing while it starts, so a file under its own number is its own or a
   // leftover of an earlier process that had the same number.
-  return writer == currentProcess() || !processIsRunning(writer);
+  return writer == platform::currentProcess() || !processIsRunning(writer);
 }
 
 void removeStaleTemporaries(const FolderListing& listing, const std::function<bool(std::string_view)>& isOurs) {
@@ -287,13 +283,19 @@ void removeStaleTemporaries(const FolderListing& listing, const std::function<bo
     return temporary->process;
   };
   for (const ProcessFile& file : processFiles(listing, writerOf)) {
-    if (leftBehind(file.writer)) removeFile(file.path);
+    if (leftBehind(file.writer)) platform::removeFile(file.path);
   }
 }
 
 std::optional<ProcessFileName> temporaryName(std::string_view fileName) {
   return readProcessFileName(fileName, kTemporaryExtension);
 }
+
+bool removeFile(const fs::path& path) { return platform::removeFile(path); }
+
+unsigned long currentProcess() { return platform::currentProcess(); }
+
+std::string lastFailure() { return platform::lastFailure(); }
 
 InUseMark::InUseMark(const fs::path& path) {
   bool missing = false;

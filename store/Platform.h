@@ -1,7 +1,6 @@
 // The platform's file calls, each with one contract: all that the file store asks of a system.
 // One body per platform implements them, PlatformPosix.cpp and PlatformWindows.cpp, and CMake
-// compiles the one for the target; nothing else in the store knows a system call. Besides these,
-// each body defines FileStore.h's removeFile, currentProcess and lastFailure.
+// compiles the one for the target; nothing else in the store knows a system call.
 //
 // A descriptor is a C runtime descriptor on both platforms, opened in binary mode, so that file
 // bytes are the same everywhere; -1 stands for none. No call throws, and none waits on a file that
@@ -17,8 +16,16 @@
 #include <thread>
 #include <vector>
 
-namespace filestore::platform {
+namespace filestore {
 
+// What is at a path: `unknown` when it cannot be looked at.
+enum class PathKind { folder, otherThanAFolder, nothing, unknown };
+
+namespace platform {
+
+// Why the last call that failed on this thread failed, in the system's words; empty when the
+// system did not say.
+std::string lastFailure();
 // Whether the last call failed only because another program holds the file for a moment (Windows:
 // a sharing violation, access denied, a locked range; POSIX: a lock held by another HighWater
 // writer, or a signal): worth trying again.
@@ -61,6 +68,14 @@ bool flushToDisk(int descriptor);
 // Cuts the file back to `length` and flushes the cut; the descriptor is an appending one.
 bool cutBack(int descriptor, const std::filesystem::path& path, int64_t length, std::chrono::milliseconds lockWait);
 
+// Removes a file; false when it is still there (true when it never was).
+bool removeFile(const std::filesystem::path& path);
+
+// Makes one folder level; false when none was made, one already there included.
+bool createFolder(const std::filesystem::path& folder);
+// What is at a path, links followed.
+PathKind kindAt(const std::filesystem::path& path);
+
 // Puts `from` in the place of `to` in one step; with `replace` false, only where `to` does not
 // exist. A brief lock on `to` is waited out up to `lockWait`.
 bool renameInto(const std::filesystem::path& from, const std::filesystem::path& to, bool replace,
@@ -76,6 +91,8 @@ std::optional<std::vector<std::string>> listFolder(const std::filesystem::path& 
 // When a regular file was last written, on a scale that orders files; none for a path that is
 // no regular file (a link included) or cannot be looked at.
 std::optional<int64_t> regularFileWritten(const std::filesystem::path& path);
+// This process's number, as names of files it writes carry it.
+unsigned long currentProcess();
 // Whether a process of that number runs now (one this process may not look at counts).
 bool processIsRunning(unsigned long process);
 
@@ -89,4 +106,5 @@ void endTurn(int descriptor);
 bool markInUse(int descriptor, bool shared);
 void dropMark(int descriptor);
 
-}  // namespace filestore::platform
+}  // namespace platform
+}  // namespace filestore

@@ -40,13 +40,9 @@ constexpr off_t kTurnByte = off_t{1} << 62;
 
 }  // namespace
 
-bool removeFile(const fs::path& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
-
-unsigned long currentProcess() { return static_cast<unsigned long>(::getpid()); }
+namespace platform {
 
 std::string lastFailure() { return errno == 0 ? std::string() : std::generic_category().message(errno); }
-
-namespace platform {
 
 bool failedForAMoment() { return errno == EAGAIN || errno == EACCES || errno == EINTR; }
 
@@ -96,6 +92,17 @@ bool cutBack(int descriptor, const fs::path& /*path*/, int64_t length, std::chro
          flushToDisk(descriptor);
 }
 
+bool removeFile(const fs::path& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+bool createFolder(const fs::path& folder) { return ::mkdir(folder.c_str(), 0777) == 0; }
+
+PathKind kindAt(const fs::path& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) == 0)
+    return S_ISDIR(status.st_mode) ? PathKind::folder : PathKind::otherThanAFolder;
+  return errno == ENOENT || errno == ENOTDIR ? PathKind::nothing : PathKind::unknown;
+}
+
 bool renameInto(const fs::path& from, const fs::path& to, bool replace, std::chrono::milliseconds /*lockWait*/) {
   if (replace) return ::rename(from.c_str(), to.c_str()) == 0;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -141,6 +148,8 @@ std::optional<int64_t> regularFileWritten(const fs::path& path) {
   if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   return int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
 }
+
+unsigned long currentProcess() { return static_cast<unsigned long>(::getpid()); }
 
 bool processIsRunning(unsigned long process) {
   // 0 and negative numbers would name process groups, not a process.

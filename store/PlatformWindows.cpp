@@ -62,14 +62,7 @@ int descriptorOf(HANDLE file, int flags) {
 
 }  // namespace
 
-bool removeFile(const fs::path& path) {
-  // The system's own call: the C++ library's remove opens and closes a handle of its own, and ends
-  // the process should that close ever fail.
-  return DeleteFileW(path.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND ||
-         GetLastError() == ERROR_PATH_NOT_FOUND;
-}
-
-unsigned long currentProcess() { return GetCurrentProcessId(); }
+namespace platform {
 
 std::string lastFailure() {
   // The C runtime's calls set errno, the system's own calls the last error; the later of the two
@@ -77,8 +70,6 @@ std::string lastFailure() {
   if (const DWORD error = GetLastError(); error != 0) return std::system_category().message(static_cast<int>(error));
   return errno == 0 ? std::string() : std::generic_category().message(errno);
 }
-
-namespace platform {
 
 bool failedForAMoment() {
   const DWORD error = GetLastError();
@@ -156,6 +147,23 @@ bool cutBack(int /*descriptor*/, const fs::path& path, int64_t length, std::chro
   return cut;
 }
 
+bool removeFile(const fs::path& path) {
+  // The system's own call: the C++ library's remove opens and closes a handle of its own, and ends
+  // the process should that close ever fail.
+  return DeleteFileW(path.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND ||
+         GetLastError() == ERROR_PATH_NOT_FOUND;
+}
+
+bool createFolder(const fs::path& folder) { return CreateDirectoryW(folder.c_str(), nullptr) != 0; }
+
+PathKind kindAt(const fs::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES)
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::folder : PathKind::otherThanAFolder;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::nothing : PathKind::unknown;
+}
+
 // The write-through flag also makes the folder entry durable before the call returns.
 bool renameInto(const fs::path& from, const fs::path& to, bool replace, std::chrono::milliseconds lockWait) {
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
@@ -193,6 +201,8 @@ std::optional<int64_t> regularFileWritten(const fs::path& path) {
     return std::nullopt;
   return static_cast<int64_t>(uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 | data.ftLastWriteTime.dwLowDateTime);
 }
+
+unsigned long currentProcess() { return GetCurrentProcessId(); }
 
 bool processIsRunning(unsigned long process) {
   HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
