@@ -96,10 +96,13 @@ TEST(Documents, ThePresetsAndSettingsTheyShowAreTheBuilds) {
   const std::vector<std::string> configure = presetsOfKind("configurePresets");
   const std::vector<std::string> build = presetsOfKind("buildPresets");
   const std::vector<std::string> test = presetsOfKind("testPresets");
+  // scripts/test takes a test preset, or `quick`, its developer's loop.
+  std::vector<std::string> scriptWords = test;
+  scriptWords.push_back("quick");
   const std::pair<std::string, const std::vector<std::string>*> kinds[] = {{"cmake --preset ", &configure},
                                                                            {"cmake --build --preset ", &build},
                                                                            {"ctest --preset ", &test},
-                                                                           {"`scripts/test ", &test}};
+                                                                           {"`scripts/test ", &scriptWords}};
   std::string cmakeFiles;
   for (const fs::path& file : filesInTree()) {
     if (file.filename() == "CMakeLists.txt" || file.extension() == ".cmake") cmakeFiles += readBytes(file);

@@ -1,6 +1,7 @@
 // Small file helpers shared by the test suites.
 #pragma once
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -18,14 +19,19 @@
 #include <unistd.h>
 #endif
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under HIGHWATER_TEST_TEMP, or else under the system's temporary folder, removed
+// with everything in it. scripts/test points HIGHWATER_TEST_TEMP at a folder in memory, where a
+// flush to the disk costs nothing: the tests make every call they make on a disk, faster.
 class TempDir {
  public:
   TempDir() {
+    const char* chosen = std::getenv("HIGHWATER_TEST_TEMP");
+    const std::filesystem::path parent =
+        chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen) : std::filesystem::temp_directory_path();
     std::random_device seed;
     std::mt19937_64 random(seed());
     do {
-      path_ = std::filesystem::temp_directory_path() / ("highwater-test-" + std::to_string(random()));
+      path_ = parent / ("highwater-test-" + std::to_string(random()));
     } while (!std::filesystem::create_directory(path_));
   }
   TempDir(const TempDir&) = delete;

@@ -2,6 +2,7 @@
 // session script on a data path, under strace when the test asks for it.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -27,6 +28,13 @@ struct Scenario {
   bool folder = true;
   std::string waiting = "";  // rows a run now gone left waiting for the history; empty: none
   bool historyHeld = false;  // another program holds the history through the session
+
+  // The rows a run now gone left waiting: whatever happens, each lands in the history once.
+  std::vector<std::string> goneRunsRows() const {
+    std::vector<std::string> rows = crLfLines(waiting);
+    rows.erase(std::remove(rows.begin(), rows.end(), std::string()), rows.end());
+    return rows;
+  }
 
   // The waiting file of a run now gone: no process has that number.
   static std::filesystem::path goneRunsWaitingFile(const std::filesystem::path& data) {
@@ -113,8 +121,9 @@ inline ProcessResult runSession(const std::filesystem::path& data, const std::st
   writeBytes(session, script);
   std::vector<std::string> arguments;
   if (!strace.empty()) {
-    // The leak checker traces the process itself, which a traced process cannot allow.
-    arguments = {"strace", "-f", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0"};
+    // The leak checker traces the process itself, which a traced process cannot allow. With
+    // --seccomp-bpf only the traced calls stop the process, which halves a sweep's time.
+    arguments = {"strace", "-f", "--seccomp-bpf", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0"};
     arguments.insert(arguments.end(), strace.begin(), strace.end());
   }
   for (const std::string& argument :

@@ -136,6 +136,9 @@ class WindowsFault : public ::testing::Test {
     const std::vector<std::string> rows = historyRows(context);
     EXPECT_EQ(rows.size(), rowsBefore + 7) << context;
     for (const std::string& row : waiting) EXPECT_EQ(std::count(rows.begin(), rows.end(), row), 1) << context << row;
+    for (const std::string& row : scenario.goneRunsRows()) {
+      EXPECT_EQ(std::count(rows.begin(), rows.end(), row), 1) << context << ": " << row << " lost or doubled";
+    }
     EXPECT_EQ(waitingRowsIn(folder()), std::vector<std::string>{}) << context;
     EXPECT_EQ(temporaryFiles(folder()), std::vector<fs::path>{}) << context;
   }
