@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace faults {
+namespace platformFaults {
 namespace {
 
 // Far above any process number a system hands out, and within 32 bits as Windows' are.
@@ -112,14 +112,14 @@ const std::vector<std::string>& callsMade() { return currentLife().calls; }
 
 bool ended() { return currentLife().ended; }
 
-}  // namespace faults
+}  // namespace platformFaults
 
 // The calls of Platform.h, defined here in place of the target's body.
 namespace filestore::platform {
 
-using faults::currentLife;
-using faults::Fault;
-using faults::faultAt;
+using platformFaults::currentLife;
+using platformFaults::Fault;
+using platformFaults::faultAt;
 namespace os = filestore::systemCalls;
 
 std::string lastFailure() { return currentLife().lastFailedByPlan ? "a fault the test planned" : os::lastFailure(); }
@@ -131,17 +131,17 @@ int openForReading(const fs::path& path, bool& missing) {
     missing = false;
     return -1;
   }
-  return faults::opened(os::openForReading(path, missing));
+  return platformFaults::opened(os::openForReading(path, missing));
 }
 
 int openForAppending(const fs::path& path, std::chrono::milliseconds lockWait) {
   if (faultAt("openForAppending")) return -1;
-  return faults::opened(os::openForAppending(path, lockWait));
+  return platformFaults::opened(os::openForAppending(path, lockWait));
 }
 
 int openTemporary(const fs::path& path) {
   if (faultAt("openTemporary")) return -1;
-  return faults::opened(os::openTemporary(path));
+  return platformFaults::opened(os::openTemporary(path));
 }
 
 // A close that fails still lets go of the descriptor, as the system's does.
@@ -214,7 +214,7 @@ unsigned long currentProcess() { return currentLife().number; }
 
 // The lives that have not ended run; the others are gone.
 bool processIsRunning(unsigned long process) {
-  if (process >= faults::kFirstLife) return faults::isRunning(process);
+  if (process >= platformFaults::kFirstLife) return platformFaults::isRunning(process);
   return os::processIsRunning(process);
 }
 

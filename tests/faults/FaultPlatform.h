@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace faults {
+namespace platformFaults {
 
 enum class Fault {
   failed,    // fails, having done nothing (a full disk, a right refused, a device error)
@@ -37,4 +37,4 @@ const std::vector<std::string>& callsMade();
 // Whether this life has ended.
 bool ended();
 
-}  // namespace faults
+}  // namespace platformFaults

@@ -55,17 +55,17 @@ class Worker {
   std::vector<std::string> enumerate(std::vector<std::string>& log) {
     scenario_.arrange(data);
     log = live(scenario_.script(), {}, scenario_.name);
-    return faults::callsMade();
+    return platformFaults::callsMade();
   }
 
   // The session with `call` failed or the process ended there, and everything it must leave.
-  void runCase(int call, const std::string& callName, faults::Fault fault,
+  void runCase(int call, const std::string& callName, platformFaults::Fault fault,
                const std::vector<std::string>& uninterrupted) {
-    const std::string context =
-        std::string(scenario_.name) + ", call " + std::to_string(call) + " (" + callName + ") " + faults::nameOf(fault);
+    const std::string context = std::string(scenario_.name) + ", call " + std::to_string(call) + " (" + callName +
+                                ") " + platformFaults::nameOf(fault);
     scenario_.arrange(data);
     const std::vector<std::string> log = live(scenario_.script(), {call, fault}, context);
-    if (fault != faults::Fault::ended) checkFailedCall(uninterrupted, log, context);
+    if (fault != platformFaults::Fault::ended) checkFailedCall(uninterrupted, log, context);
     checkWhole(context);
     checkRecovery(context);
   }
@@ -77,14 +77,14 @@ class Worker {
   // One life of the process under `plan`: the script's lines (those of a sweep's sessions) run
   // against a host of its own until they end or the process does; an ended process's plug-in is abandoned without its
   // unload. The log it wrote.
-  std::vector<std::string> live(const std::string& script, faults::Plan plan, const std::string& context) {
-    faults::startLife(plan);
+  std::vector<std::string> live(const std::string& script, platformFaults::Plan plan, const std::string& context) {
+    platformFaults::startLife(plan);
     HostRuntime host;
     host.game.dataPath = data;
     std::shared_ptr<HighWater> plugin;
     try {
       std::istringstream lines(script);
-      for (std::string line; std::getline(lines, line) && !faults::ended();) {
+      for (std::string line; std::getline(lines, line) && !platformFaults::ended();) {
         std::istringstream split(line);
         std::vector<std::string> words;
         for (std::string word; split >> word;) words.push_back(word);
@@ -213,7 +213,7 @@ class Worker {
 };
 
 // The cases of a sweep run on several workers at once: a held history makes each run wait for it.
-constexpr int kWorkers = 4;
+constexpr int kWorkers = 8;
 
 class FaultPlatform : public ::testing::Test {
  protected:
@@ -223,11 +223,11 @@ class FaultPlatform : public ::testing::Test {
     ASSERT_GT(calls.size(), 10u) << "the plug-in's file calls are counted";
     struct Case {
       int call;
-      faults::Fault fault;
+      platformFaults::Fault fault;
     };
     std::vector<Case> cases;
     for (int call = 1; call <= static_cast<int>(calls.size()); ++call) {
-      for (const faults::Fault fault : faults::faultsOf(calls[static_cast<std::size_t>(call - 1)])) {
+      for (const platformFaults::Fault fault : platformFaults::faultsOf(calls[static_cast<std::size_t>(call - 1)])) {
         cases.push_back({call, fault});
       }
     }
@@ -241,7 +241,7 @@ class FaultPlatform : public ::testing::Test {
         }
       });
     }
-    for (std::thread& worker : workers) worker.join();
+    for (std::thread& thread : workers) thread.join();
     std::cout << scenario.name << ": " << calls.size() << " platform calls, " << cases.size() << " faulted runs\n";
   }
 };

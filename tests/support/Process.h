@@ -26,6 +26,9 @@
 extern char** environ;
 #endif
 
+// The exit code of a process the tests ended because it hung.
+inline constexpr int kHungExitCode = 124;
+
 struct ProcessResult {
   int exitCode = -1;
   std::string out;
@@ -86,12 +89,15 @@ inline ProcessResult runProcess(const std::vector<std::string>& arguments, const
                              &process) != 0;
   }
   if (started) {
-    // Its peak memory is read while it runs: Wine has none for a process that has ended.
+    // Its peak memory is read while it runs: Wine has none for a process that has ended. A process
+    // that hangs (Wine has been seen to leave one so) is ended after two minutes, and fails.
+    const ULONGLONG deadline = GetTickCount64() + 120'000;
     do {
       PROCESS_MEMORY_COUNTERS memory{};
       if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) {
         result.peakMemory = (std::max)(result.peakMemory, memory.PeakWorkingSetSize);
       }
+      if (GetTickCount64() > deadline) TerminateProcess(process.hProcess, kHungExitCode);
     } while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);

@@ -29,9 +29,11 @@ struct Plan {
   bool end = false;  // ends the process at that call instead
 };
 
-inline Plan gPlan;
-inline int gCalls = 0;
-inline std::string gFailed;  // the name of the call that failed
+// Each thread counts the calls it makes, so that several can sweep at once, each with a module of
+// its own.
+inline thread_local Plan gPlan;
+inline thread_local int gCalls = 0;
+inline thread_local const char* gFailed = "";  // the name of the call that failed
 // Called as each call begins, before it is counted: a test may act there (another host's turn
 // at the file, say) and choose to fail the call itself (gPlan.failAt = gCalls + 1).
 inline std::function<void(std::string_view name)> gOnCall;
@@ -65,7 +67,7 @@ inline bool strike(const char* name) {
 // Another program holds the history through the session: every open of it to append is refused.
 // Refused as write-protected, which no append waits out (a spreadsheet's sharing violation is
 // waited out for up to a second at unload), so that a sweep over a held history stays quick.
-inline bool gHistoryHeld = false;
+inline thread_local bool gHistoryHeld = false;
 
 inline HANDLE WINAPI createFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                  DWORD disposition, DWORD flags, HANDLE model) {

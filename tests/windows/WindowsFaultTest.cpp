@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "Expected.h"
 #include "HostRuntime.h"
@@ -49,8 +51,16 @@ bool onlyCreatedLinesLeftOut(const std::vector<std::string>& full, const std::ve
   return next == log.size();
 }
 
-class WindowsFault : public ::testing::Test {
- protected:
+// One worker of a sweep: a data folder and a copy of the module of its own (a module keeps its
+// plug-in in a global, and its counts are the thread's), in which it runs one case after another.
+class Worker {
+ public:
+  Worker() {
+    static std::atomic<int> workers = 0;
+    module = scratch.path() / ("HighWater-worker" + std::to_string(++workers) + ".dll");
+    fs::copy_file(pathFromText(HIGHWATER_MODULE), module);
+  }
+
   fs::path folder() const { return expected::dataFolder(data); }
   fs::path valueFile(const std::string& name) const { return folder() / (name + ".txt"); }
 
@@ -59,12 +69,11 @@ class WindowsFault : public ::testing::Test {
   // Replays `script` in this process with the module's calls counted, and the call `plan` names
   // failed; the log it wrote.
   std::vector<std::string> replay(const std::string& script, faults::Plan plan, const std::string& context) {
-    const fs::path module = pathFromText(HIGHWATER_MODULE);
     HMODULE held = LoadLibraryW(module.c_str());
     EXPECT_GT(faults::patchImports(held), 5) << "the module imports its file calls";
     faults::gPlan = plan;
     faults::gCalls = 0;
-    faults::gFailed.clear();
+    faults::gFailed = "";
     HostRuntime host;
     host.game.dataPath = data;
     std::ostringstream out;
@@ -143,71 +152,129 @@ class WindowsFault : public ::testing::Test {
     EXPECT_EQ(temporaryFiles(folder()), std::vector<fs::path>{}) << context;
   }
 
-  void sweep(const Scenario& scenario) {
+  // The session once without a fault: its log; `calls` the module's file calls in it.
+  std::vector<std::string> enumerate(const Scenario& scenario, int& calls) {
     arrange(scenario);
     faults::gHistoryHeld = scenario.historyHeld;
-    const std::vector<std::string> uninterrupted = replay(scenario.script(), {}, scenario.name);
-    const int calls = faults::gCalls;
-    ASSERT_GT(calls, 10) << "the module's file calls are counted";
-    int runs = 0;
-    for (int call = 1; call <= calls; ++call) {
-      for (const auto& [error, errorName] : kErrors) {
-        const std::string context = std::string(scenario.name) + ", call " + std::to_string(call) + " " + errorName;
-        arrange(scenario);
-        faults::gHistoryHeld = scenario.historyHeld;
-        const std::vector<std::string> log = replay(scenario.script(), {call, error, false}, context);
-        const std::string failed = faults::gFailed;
-        const bool logged = std::any_of(log.begin(), log.end(), [](const std::string& line) {
-          return line.find("Failed") != std::string::npos || line.find("failed") != std::string::npos;
-        });
-        const bool toldByLeavingOut = onlyCreatedLinesLeftOut(uninterrupted, log);
-        // A value or a row that a failure kept out waits and lands at unload; what did not land
-        // is logged.
-        if (log != uninterrupted) {
-          std::string lines;
-          for (const std::string& line : log) lines += line + "\n";
-          EXPECT_TRUE(logged || toldByLeavingOut) << context << " (" << failed << ") changed the run unlogged:\n"
-                                                  << lines;
-        }
-        // A flush that fails is a write that failed: what it should have made durable is not.
-        // (With the history held, a waiting file whose flush fails is written again at unload, unlogged.)
-        if (failed == "_commit" && !scenario.historyHeld) {
-          EXPECT_NE(log, uninterrupted) << context << ": a failed flush went unseen";
-        }
-        if (fs::is_directory(folder())) {
-          EXPECT_EQ(readBytes(valueFile("duelMMR")), "1500") << context << " (" << failed << ")";
-          // In the history, or waiting on the disk for it.
-          std::vector<std::string> rows = historyRows(context);
-          const std::vector<std::string> waiting = waitingRowsIn(folder());
-          rows.insert(rows.end(), waiting.begin(), waiting.end());
-          EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
-                                  [](const std::string& row) { return row.starts_with("Duel,1500,"); }),
-                    1)
-              << context << " (" << failed << "): the peak's row lands once";
-          EXPECT_EQ(temporaryFiles(folder()), std::vector<fs::path>{}) << context << " (" << failed << ")";
-        }
-        checkWhole(scenario, context);
-        checkRecovery(scenario, context);
-        ++runs;
-      }
-      // Ended at that call, in a process of its own.
-      const std::string context = std::string(scenario.name) + ", ended at call " + std::to_string(call);
-      arrange(scenario);
-      writeBytes(scratch.path() / "session.txt", scenario.script());
-      std::vector<std::string> faultHost = {FAULT_HOST, HIGHWATER_MODULE, pathText(data),
-                                            pathText(scratch.path() / "session.txt"), std::to_string(call)};
-      if (scenario.historyHeld) faultHost.push_back("held");
-      const ProcessResult ended = runProcess(faultHost, scratch.path());
-      EXPECT_EQ(ended.exitCode, 99) << context << ended.err;
-      checkWhole(scenario, context);
-      checkRecovery(scenario, context);
-      ++runs;
+    std::vector<std::string> log = replay(scenario.script(), {}, scenario.name);
+    calls = faults::gCalls;
+    return log;
+  }
+
+  // The session in this process with `call` failed with `error`, and everything it must leave.
+  void failAt(const Scenario& scenario, int call, DWORD error, const char* errorName,
+              const std::vector<std::string>& uninterrupted) {
+    const std::string context = std::string(scenario.name) + ", call " + std::to_string(call) + " " + errorName;
+    arrange(scenario);
+    faults::gHistoryHeld = scenario.historyHeld;
+    const std::vector<std::string> log = replay(scenario.script(), {call, error, false}, context);
+    const std::string failed = faults::gFailed;
+    const bool logged = std::any_of(log.begin(), log.end(), [](const std::string& line) {
+      return line.find("Failed") != std::string::npos || line.find("failed") != std::string::npos;
+    });
+    const bool toldByLeavingOut = onlyCreatedLinesLeftOut(uninterrupted, log);
+    // A value or a row that a failure kept out waits and lands at unload; what did not land
+    // is logged.
+    if (log != uninterrupted) {
+      std::string lines;
+      for (const std::string& line : log) lines += line + "\n";
+      EXPECT_TRUE(logged || toldByLeavingOut) << context << " (" << failed << ") changed the run unlogged:\n" << lines;
     }
-    std::cout << scenario.name << ": " << calls << " file calls, " << runs << " faulted runs\n";
+    // A flush that fails is a write that failed: what it should have made durable is not.
+    // (With the history held, a waiting file whose flush fails is written again at unload, unlogged.)
+    if (failed == "_commit" && !scenario.historyHeld) {
+      EXPECT_NE(log, uninterrupted) << context << ": a failed flush went unseen";
+    }
+    if (fs::is_directory(folder())) {
+      EXPECT_EQ(readBytes(valueFile("duelMMR")), "1500") << context << " (" << failed << ")";
+      // In the history, or waiting on the disk for it.
+      std::vector<std::string> rows = historyRows(context);
+      const std::vector<std::string> waiting = waitingRowsIn(folder());
+      rows.insert(rows.end(), waiting.begin(), waiting.end());
+      EXPECT_EQ(
+          std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return row.starts_with("Duel,1500,"); }),
+          1)
+          << context << " (" << failed << "): the peak's row lands once";
+      EXPECT_EQ(temporaryFiles(folder()), std::vector<fs::path>{}) << context << " (" << failed << ")";
+    }
+    checkWhole(scenario, context);
+    checkRecovery(scenario, context);
+  }
+
+  // The session's folder made afresh, and the command that replays it ended at `call`, in a
+  // process of its own.
+  std::vector<std::string> prepareEnd(const Scenario& scenario, int call) {
+    arrange(scenario);
+    writeBytes(scratch.path() / "session.txt", scenario.script());
+    std::vector<std::string> faultHost = {FAULT_HOST, HIGHWATER_MODULE, pathText(data),
+                                          pathText(scratch.path() / "session.txt"), std::to_string(call)};
+    if (scenario.historyHeld) faultHost.push_back("held");
+    return faultHost;
+  }
+
+  // Everything a session ended at `call` must leave.
+  void checkEnded(const Scenario& scenario, int call, const ProcessResult& ended) {
+    const std::string context = std::string(scenario.name) + ", ended at call " + std::to_string(call);
+    EXPECT_EQ(ended.exitCode, 99) << context << ended.err;
+    checkWhole(scenario, context);
+    checkRecovery(scenario, context);
   }
 
   TempDir scratch;
   fs::path data = scratch.path() / "data";
+  fs::path module;
+};
+
+// A sweep's cases run on several workers at once: each waits on the disk or on a Wine process,
+// so that one worker alone would leave the machine mostly idle. The failed calls run in this
+// process, on threads; then the processes ended at each call run side by side, and are looked at
+// once all have ended: a process started while another thread has a file open inherits that
+// file's handle, and holds it against the replacements the next case makes.
+constexpr int kWorkers = 4;
+
+class WindowsFault : public ::testing::Test {
+ protected:
+  void sweep(const Scenario& scenario) {
+    int calls = 0;
+    const std::vector<std::string> uninterrupted = Worker().enumerate(scenario, calls);
+    ASSERT_GT(calls, 10) << "the module's file calls are counted";
+    // Each call failed with each error.
+    const int failures = calls * static_cast<int>(std::size(kErrors));
+    std::vector<Worker> own(kWorkers);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWorkers; ++w) {
+      threads.emplace_back([&, w] {
+        for (int i = w; i < failures; i += kWorkers) {
+          const auto& [error, errorName] = kErrors[static_cast<std::size_t>(i) % std::size(kErrors)];
+          own[static_cast<std::size_t>(w)].failAt(scenario, i / static_cast<int>(std::size(kErrors)) + 1, error,
+                                                  errorName, uninterrupted);
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    // The process ended at each call, kWorkers at a time.
+    for (int first = 1; first <= calls; first += kWorkers) {
+      const int last = std::min(calls, first + kWorkers - 1);
+      std::vector<ProcessResult> ended(static_cast<std::size_t>(last - first + 1));
+      threads.clear();
+      std::vector<std::vector<std::string>> commands;
+      for (int call = first; call <= last; ++call) {
+        commands.push_back(own[static_cast<std::size_t>(call - first)].prepareEnd(scenario, call));
+      }
+      for (std::size_t w = 0; w < commands.size(); ++w) {
+        threads.emplace_back([&, w] { ended[w] = runProcess(commands[w], own[w].scratch.path()); });
+      }
+      for (std::thread& thread : threads) thread.join();
+      for (int call = first; call <= last; ++call) {
+        const auto w = static_cast<std::size_t>(call - first);
+        own[w].checkEnded(scenario, call, ended[w]);
+      }
+    }
+    std::cout << scenario.name << ": " << calls << " file calls, " << failures + calls << " faulted runs\n";
+  }
+
+  // The two-host test's folder and files.
+  Worker worker;
 };
 
 // Two hosts on one folder, the second a copy of the module (its own instance), while the first
@@ -216,14 +283,14 @@ class WindowsFault : public ::testing::Test {
 // once. This fails when the first reads the history's end before its turn is taken, or takes its
 // turn shared.
 TEST_F(WindowsFault, AnotherHostsRowsSurviveAFailedAppend) {
-  arrange(kScenarios[0]);
+  worker.arrange(kScenarios[0]);
   const fs::path module = pathFromText(HIGHWATER_MODULE);
-  const fs::path copy = scratch.path() / "HighWater-second.dll";
+  const fs::path copy = worker.scratch.path() / "HighWater-second.dll";
   fs::copy_file(module, copy);
   HMODULE held = LoadLibraryW(module.c_str());
   ASSERT_GT(faults::patchImports(held), 5);
   HostRuntime firstHost, secondHost;
-  firstHost.game.dataPath = secondHost.game.dataPath = data;
+  firstHost.game.dataPath = secondHost.game.dataPath = worker.data;
   std::ostringstream out;
   {
     Session first(firstHost, module, out);
@@ -263,7 +330,7 @@ TEST_F(WindowsFault, AnotherHostsRowsSurviveAFailedAppend) {
   }
   FreeLibrary(held);
   std::vector<std::string> added;
-  for (const std::string& row : historyRows("two hosts")) {
+  for (const std::string& row : worker.historyRows("two hosts")) {
     if (!row.starts_with("Duel,1202,")) added.push_back(row.substr(0, row.find(",Champion")));
   }
   std::sort(added.begin(), added.end());
