@@ -237,7 +237,7 @@ void HighWater::createValueFile(const fs::path& path, const TrackedMode& mode) {
 
 void HighWater::createHistoryFile(const fs::path& path) {
   filestore::Replacement file(path, filestore::Replacement::Placement::createOnly);
-  if (file.isOpen() && file.commit(std::string(kHistoryHeader) + "\r\n")) console->log(kHistoryCreated);
+  if (file.isOpen() && file.commit(historyStart())) console->log(kHistoryCreated);
 }
 
 void HighWater::createDefaultFiles(const DataPaths& paths) {

@@ -23,7 +23,7 @@ std::string joinedRows(const std::deque<std::string>& rows) {
 // Appends those of `rows` that an earlier run did not land in the history already.
 bool appendUnlanded(const fs::path& history, const std::vector<std::string>& rows, std::chrono::milliseconds lockWait) {
   return filestore::appendPlanned(
-      history, [&](std::string_view content) { return landingPlan(content, rows); }, lockWait);
+      history, [&](std::string_view content) { return landingPlan(content, rows); }, lockWait, historyStart());
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ bool WaitingRows::landOwn(const fs::path& history, std::chrono::milliseconds loc
   const bool recovered = state_ == State::recovered || state_ == State::recoveredOutdated;
   const bool landed = recovered
                           ? appendUnlanded(history, std::vector<std::string>(rows_.begin(), rows_.end()), lockWait)
-                          : filestore::appendLines(history, joinedRows(rows_), lockWait);
+                          : filestore::appendLines(history, joinedRows(rows_), lockWait, historyStart());
   if (landed) {
     rows_.clear();
     state_ = fileThere() ? State::landedFileLeft : State::none;

@@ -76,17 +76,17 @@ std::optional<std::string> lineStartAfter(int descriptor, int64_t size, TextEnco
   return encodeText(lastUnit == '\r' ? "\n" : "\r\n", encoding);
 }
 
-// Appends `lines` to a file of `before` bytes, in the writer's turn: all of them flushed, or the
-// file cut back to `before` (removed when it was empty).
+// Appends `lines` to a file of `before` bytes, in the writer's turn, behind `start` when it is
+// empty: all of them flushed, or the file cut back to `before` (removed when it was empty).
 bool appendInTurn(int descriptor, const fs::path& path, int64_t before, std::string_view lines,
-                  std::chrono::milliseconds lockWait) {
+                  std::chrono::milliseconds lockWait, std::string_view start) {
   // A file a spreadsheet saved as UTF-16 gets its lines in UTF-16 too.
   const std::optional<TextEncoding> encoding = encodingAt(descriptor, before);
   const std::optional<std::string> lineStart =
       encoding ? lineStartAfter(descriptor, before, *encoding) : std::optional<std::string>();
   if (!lineStart) return false;
-  // One write, so that the line start and the lines land together.
-  std::string bytes = *lineStart + encodeText(lines, *encoding);
+  // One write, so that the line start (or the start of an empty file) and the lines land together.
+  std::string bytes = (before == 0 ? std::string(start) : *lineStart) + encodeText(lines, *encoding);
   // Once flushed, the lines are on the disk: a failing close cannot take them back.
   const bool appended = writeAll(descriptor, bytes) && flushToDisk(descriptor);
   if (!appended && before > 0) cutBack(descriptor, path, before, lockWait);
@@ -203,17 +203,19 @@ bool replaceFile(const fs::path& path, std::string_view bytes, std::chrono::mill
   return replacement.isOpen() && replacement.commit(bytes, lockWait);
 }
 
-bool appendLines(const fs::path& path, std::string_view lines, std::chrono::milliseconds lockWait) {
+bool appendLines(const fs::path& path, std::string_view lines, std::chrono::milliseconds lockWait,
+                 std::string_view start) {
   const int descriptor = openForAppending(path, lockWait);
   if (descriptor < 0) return false;
   const int64_t before = lengthInTurn(descriptor, lockWait);
-  const bool appended = before >= 0 && appendInTurn(descriptor, path, before, lines, lockWait);
+  const bool appended = before >= 0 && appendInTurn(descriptor, path, before, lines, lockWait, start);
   endTurn(descriptor);
   closeFile(descriptor);
   return appended;
 }
 
-bool appendPlanned(const fs::path& path, const AppendPlanner& plan, std::chrono::milliseconds lockWait) {
+bool appendPlanned(const fs::path& path, const AppendPlanner& plan, std::chrono::milliseconds lockWait,
+                   std::string_view start) {
   const int descriptor = openForAppending(path, lockWait);
   if (descriptor < 0) return false;
   const int64_t size = lengthInTurn(descriptor, lockWait);
@@ -223,7 +225,7 @@ bool appendPlanned(const fs::path& path, const AppendPlanner& plan, std::chrono:
     const AppendPlan planned = plan(*content);
     const auto keep = static_cast<int64_t>(std::min<std::size_t>(planned.keep, content->size()));
     const bool cut = keep == size || cutBack(descriptor, path, keep, lockWait);
-    appended = cut && (planned.lines.empty() || appendInTurn(descriptor, path, keep, planned.lines, lockWait));
+    appended = cut && (planned.lines.empty() || appendInTurn(descriptor, path, keep, planned.lines, lockWait, start));
   }
   endTurn(descriptor);
   closeFile(descriptor);

@@ -76,9 +76,10 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes,
 // by a power cut, a last line saved without its line end), its line end comes first, and
 // nothing already in the file is cut away. They are written in the file's encoding: UTF-16 when
 // it begins with a UTF-16 byte-order mark (a spreadsheet's "Unicode text"), else as given. Each
-// append lands at the end in one step, so appends from several processes never mix.
+// append lands at the end in one step, so appends from several processes never mix. A file that
+// is absent or empty starts with `start` (a header line), in the same step.
 bool appendLines(const std::filesystem::path& path, std::string_view lines,
-                 std::chrono::milliseconds lockWait = kBriefWait);
+                 std::chrono::milliseconds lockWait = kBriefWait, std::string_view start = {});
 
 // What to append to a file, decided from its whole content in the writer's turn: the file is cut
 // back to its first `keep` bytes (no cut when it has no more), then `lines` are appended as
@@ -89,7 +90,7 @@ struct AppendPlan {
 };
 using AppendPlanner = std::function<AppendPlan(std::string_view content)>;
 bool appendPlanned(const std::filesystem::path& path, const AppendPlanner& plan,
-                   std::chrono::milliseconds lockWait = kBriefWait);
+                   std::chrono::milliseconds lockWait = kBriefWait, std::string_view start = {});
 
 // Removes a file; false when it is still there.
 bool removeFile(const std::filesystem::path& path);

@@ -13,6 +13,8 @@
 
 // The history's first line, and the header check's one reference.
 inline constexpr std::string_view kHistoryHeader = "GameMode,PeakMMR,Rank,DateAchieved";
+// What a history starts with, whoever makes it: its header line.
+inline std::string historyStart() { return std::string(kHistoryHeader) + "\r\n"; }
 
 // The game's title for a rank tier, "Unknown" outside 0 to 22.
 std::string rankTitle(int32_t tier);

@@ -95,11 +95,22 @@ TEST(Storage, AppendHistoryRowAppendsRowsWithCrLfInOrder) {
   EXPECT_TRUE(h.newLog().empty());
 }
 
-TEST(Storage, AppendHistoryRowCreatesAMissingHistoryWithoutHeader) {
-  PluginHarness h;
-  fs::create_directory(h.folder());
-  h.plugin->appendHistoryRow("Duel", 800.0f, {9, 3, 10});
-  EXPECT_EQ(readBytes(h.historyFile()), "Duel,800,Gold III Div 4,05/03/2021\r\n");
+// A history missing at an append (removed during the game) or left empty starts with its header,
+// as start-up makes it, and the next start-up finds it valid; the log says no more than it did.
+TEST(Storage, AppendHistoryRowStartsAMissingOrEmptyHistoryWithItsHeader) {
+  for (const bool empty : {false, true}) {
+    PluginHarness h;
+    h.registerVariables();
+    fs::create_directory(h.folder());
+    if (empty) writeBytes(h.historyFile(), "");
+    h.plugin->appendHistoryRow("Duel", 800.0f, {9, 3, 10});
+    EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine + "Duel,800,Gold III Div 4,05/03/2021\r\n") << empty;
+    EXPECT_TRUE(h.newLog().empty()) << empty;
+    h.restart();
+    h.plugin->loadOrCreateFiles();
+    const std::vector<std::string> log = h.newLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "HighWater.csv successfully validated!"), log.end()) << empty;
+  }
 }
 
 TEST(Storage, AppendHistoryRowFailuresAreLogged) {
@@ -140,7 +151,8 @@ TEST(Storage, AppendHistoryRowARowAlwaysStartsALineOfItsOwn) {
       {expected::kHistoryHeader, expected::kHistoryHeader + "\r\n" + row},
       {expected::kHistoryHeader + "\n", expected::kHistoryHeader + "\n" + row},
       {kHeaderLine, kHeaderLine + row},
-      {"", row},
+      // An empty history starts with its header, as a missing one does.
+      {"", kHeaderLine + row},
       // A history a spreadsheet saved as UTF-16 gets its rows, and the line end before them, in
       // UTF-16 too; the line end is looked for in its last code unit.
       {utf16(tabbed + "Duel\t1400\tChampion I Div 2\t15/12/2026\n", false),

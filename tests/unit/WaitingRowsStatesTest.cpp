@@ -83,6 +83,21 @@ TEST_F(WaitingRowsStates, RecoveredRowsLandOnceBesideNewerOnes) {
   EXPECT_EQ(readBytes(history()), kHeader + kFirst + "\r\n" + kSecond + "\r\n" + kThird + "\r\n");
 }
 
+// Straight from recoveredOutdated, the history taking them at once: the recovered rows still go
+// through the landing plan beside the newer one, so that what an earlier load landed lands once.
+TEST_F(WaitingRowsStates, RecoveredRowsAndANewerOneLandAtOnce) {
+  writeBytes(waitingFile(), kFirst + "\r\n" + kSecond + "\r\n");
+  acceptAppends(kHeader + kFirst + "\r\n");  // the earlier load landed the first before it ended
+  WaitingRows rows;
+  rows.find(filestore::listFolder(dataFolderOf(data.path())));
+  rows.add(kThird);
+  EXPECT_EQ(rows.state(), State::recoveredOutdated);
+  EXPECT_TRUE(land(rows));
+  EXPECT_EQ(rows.state(), State::none);
+  EXPECT_EQ(waitingText(), "absent");
+  EXPECT_EQ(readBytes(history()), kHeader + kFirst + "\r\n" + kSecond + "\r\n" + kThird + "\r\n");
+}
+
 TEST_F(WaitingRowsStates, AtMostTheLimitWaitsAndTheOldestGoesFirst) {
   WaitingRows rows;
   refuseAppends();
