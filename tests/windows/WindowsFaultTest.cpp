@@ -18,13 +18,12 @@
 #include "ImportFaults.h"
 #include "Process.h"
 #include "Session.h"
+#include "SweepChecks.h"
 #include "TestFiles.h"
 #include "TracedSession.h"
 #include "Utf8.h"
 
 namespace fs = std::filesystem;
-using expected::kModes;
-using expected::Mode;
 
 namespace {
 
@@ -37,20 +36,6 @@ const std::pair<DWORD, const char*> kErrors[] = {
     {ERROR_HANDLE_DISK_FULL, "ERROR_HANDLE_DISK_FULL"},
 };
 
-// At start-up a file that could not be made is told by its missing "Created file: " line: whether
-// `log` is `full` with only such lines left out.
-bool onlyCreatedLinesLeftOut(const std::vector<std::string>& full, const std::vector<std::string>& log) {
-  std::size_t next = 0;
-  for (const std::string& line : full) {
-    if (next < log.size() && log[next] == line) {
-      ++next;
-    } else if (!line.starts_with("Created file: ")) {
-      return false;
-    }
-  }
-  return next == log.size();
-}
-
 // One worker of a sweep: a data folder and a copy of the module of its own (a module keeps its
 // plug-in in a global, and its counts are the thread's), in which it runs one case after another.
 class Worker {
@@ -60,9 +45,6 @@ class Worker {
     module = scratch.path() / ("HighWater-worker" + std::to_string(++workers) + ".dll");
     fs::copy_file(pathFromText(HIGHWATER_MODULE), module);
   }
-
-  fs::path folder() const { return expected::dataFolder(data); }
-  fs::path valueFile(const std::string& name) const { return folder() / (name + ".txt"); }
 
   void arrange(const Scenario& scenario) { scenario.arrange(data); }
 
@@ -89,67 +71,13 @@ class Worker {
     return {host.logLines().begin(), host.logLines().end()};
   }
 
-  // The history's lines, each checked whole: CR LF at every end, the header only first.
-  std::vector<std::string> historyRows(const std::string& context) {
-    std::vector<std::string> rows;
-    const fs::path path = folder() / "HighWater.csv";
-    if (!fs::is_regular_file(path)) return rows;
-    const std::string text = readBytes(path);
-    EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << context << ": a torn last line";
-    for (const std::string& line : crLfLines(text)) {
-      if (line == expected::kHistoryHeader) continue;
-      EXPECT_TRUE(isRow(line)) << context << ": \"" << line << '"';
-      rows.push_back(line);
-    }
-    return rows;
-  }
-
-  // What any run may leave: each value file whole, with its stored peak, or the session's duel
-  // peak, or (where there was none) the default; a whole history.
-  void checkWhole(const Scenario& scenario, const std::string& context) {
-    for (const Mode& mode : kModes) {
-      auto stored = scenario.valueFiles.find(mode.varName);
-      if (!fs::exists(valueFile(mode.varName))) {
-        EXPECT_TRUE(stored == scenario.valueFiles.end()) << context << ": " << mode.varName << " lost";
-        continue;
-      }
-      const std::string text = readBytes(valueFile(mode.varName));
-      const bool allowed = (stored != scenario.valueFiles.end() && text == stored->second) ||
-                           (stored == scenario.valueFiles.end() && text == "0") ||
-                           (std::string(mode.varName) == "duelMMR" && text == "1500");
-      EXPECT_TRUE(allowed) << context << ": " << mode.varName << " holds \"" << text << '"';
-    }
-    historyRows(context);
-  }
-
-  // A fresh start-up, after whatever held the history let go, and a peak in every mode:
-  // everything found and kept, every row that waited landed once, no temporary left.
-  void checkRecovery(const Scenario& scenario, const std::string& context) {
-    std::string script = "load\nonline on\n";
-    int rating = 3000;
-    for (const Mode& mode : kModes) script += matchScript(mode.playlist, rating += 100);
-    faults::gHistoryHeld = false;
-    scenario.letGo(data);
-    const std::vector<std::string> before = historyRows(context);
-    const std::vector<std::string> waiting = waitingRowsIn(folder());
-    std::size_t rowsBefore = before.size();
-    for (const std::string& row : waiting) {
-      if (std::count(before.begin(), before.end(), row) == 0) ++rowsBefore;
-    }
-    const std::vector<std::string> log = replay(script + "unload\n", {}, context + ", next start-up");
-    for (const std::string& line : log) EXPECT_EQ(line.find("Failed"), std::string::npos) << context << ": " << line;
-    rating = 3000;
-    for (const Mode& mode : kModes) {
-      EXPECT_EQ(readBytes(valueFile(mode.varName)), std::to_string(rating += 100)) << context << ": " << mode.varName;
-    }
-    const std::vector<std::string> rows = historyRows(context);
-    EXPECT_EQ(rows.size(), rowsBefore + 7) << context;
-    for (const std::string& row : waiting) EXPECT_EQ(std::count(rows.begin(), rows.end(), row), 1) << context << row;
-    for (const std::string& row : scenario.goneRunsRows()) {
-      EXPECT_EQ(std::count(rows.begin(), rows.end(), row), 1) << context << ": " << row << " lost or doubled";
-    }
-    EXPECT_EQ(waitingRowsIn(folder()), std::vector<std::string>{}) << context;
-    EXPECT_EQ(temporaryFiles(folder()), std::vector<fs::path>{}) << context;
+  // The checks of a run of `scenario` in this worker's folder; a fresh start-up replays in this
+  // process, the history let go.
+  SweepChecks checks(const Scenario& scenario) {
+    return SweepChecks(scenario, data, [this](const std::string& script, const std::string& context) {
+      faults::gHistoryHeld = false;
+      return replay(script, {}, context);
+    });
   }
 
   // The session once without a fault: its log; `calls` the module's file calls in it.
@@ -169,36 +97,17 @@ class Worker {
     faults::gHistoryHeld = scenario.historyHeld;
     const std::vector<std::string> log = replay(scenario.script(), {call, error, false}, context);
     const std::string failed = faults::gFailed;
-    const bool logged = std::any_of(log.begin(), log.end(), [](const std::string& line) {
-      return line.find("Failed") != std::string::npos || line.find("failed") != std::string::npos;
-    });
-    const bool toldByLeavingOut = onlyCreatedLinesLeftOut(uninterrupted, log);
+    const SweepChecks check = checks(scenario);
     // A value or a row that a failure kept out waits and lands at unload; what did not land
     // is logged.
-    if (log != uninterrupted) {
-      std::string lines;
-      for (const std::string& line : log) lines += line + "\n";
-      EXPECT_TRUE(logged || toldByLeavingOut) << context << " (" << failed << ") changed the run unlogged:\n" << lines;
-    }
+    check.checkFailedCall(uninterrupted, log, context + " (" + failed + ")");
     // A flush that fails is a write that failed: what it should have made durable is not.
     // (With the history held, a waiting file whose flush fails is written again at unload, unlogged.)
     if (failed == "_commit" && !scenario.historyHeld) {
       EXPECT_NE(log, uninterrupted) << context << ": a failed flush went unseen";
     }
-    if (fs::is_directory(folder())) {
-      EXPECT_EQ(readBytes(valueFile("duelMMR")), "1500") << context << " (" << failed << ")";
-      // In the history, or waiting on the disk for it.
-      std::vector<std::string> rows = historyRows(context);
-      const std::vector<std::string> waiting = waitingRowsIn(folder());
-      rows.insert(rows.end(), waiting.begin(), waiting.end());
-      EXPECT_EQ(
-          std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return row.starts_with("Duel,1500,"); }),
-          1)
-          << context << " (" << failed << "): the peak's row lands once";
-      EXPECT_EQ(temporaryFiles(folder()), std::vector<fs::path>{}) << context << " (" << failed << ")";
-    }
-    checkWhole(scenario, context);
-    checkRecovery(scenario, context);
+    check.checkWhole(context);
+    check.checkRecovery(context);
   }
 
   // The session's folder made afresh, and the command that replays it ended at `call`, in a
@@ -216,8 +125,9 @@ class Worker {
   void checkEnded(const Scenario& scenario, int call, const ProcessResult& ended) {
     const std::string context = std::string(scenario.name) + ", ended at call " + std::to_string(call);
     EXPECT_EQ(ended.exitCode, 99) << context << ended.err;
-    checkWhole(scenario, context);
-    checkRecovery(scenario, context);
+    const SweepChecks check = checks(scenario);
+    check.checkWhole(context);
+    check.checkRecovery(context);
   }
 
   TempDir scratch;
@@ -330,7 +240,7 @@ TEST_F(WindowsFault, AnotherHostsRowsSurviveAFailedAppend) {
   }
   FreeLibrary(held);
   std::vector<std::string> added;
-  for (const std::string& row : worker.historyRows("two hosts")) {
+  for (const std::string& row : worker.checks(kScenarios[0]).historyRows("two hosts")) {
     if (!row.starts_with("Duel,1202,")) added.push_back(row.substr(0, row.find(",Champion")));
   }
   std::sort(added.begin(), added.end());
