@@ -1,5 +1,5 @@
 // HighWater: the plug-in's flow. Beside it in Source/: the settings panel (SettingsPanel.cpp), the
-// rows that wait for the history (WaitingRows.cpp, LandingPlan.cpp) and the header check
+// rows that wait for the history (WaitingWrites.cpp, LandingPlan.cpp) and the header check
 // (HeaderCheck.cpp); below it, in store/, the mode table, what the files hold and the file store.
 //
 // Sections, in order:
@@ -124,7 +124,7 @@ void HighWater::onUnload() {
       saveModeFile(mode, *value, filestore::kLastChanceWait);
     }
   }
-  if (waitingRows_.any()) landWaitingRows(filestore::kLastChanceWait);
+  if (waitingWrites_.any()) landWaitingRows(filestore::kLastChanceWait);
 }
 
 void HighWater::onGameEvent(std::string /*eventName*/) {
@@ -193,7 +193,7 @@ void HighWater::appendHistoryRow(std::string mode, float rating, SkillRank rank)
 }
 
 void HighWater::appendHistoryRow(const TrackedMode& mode, float rating, SkillRank rank) {
-  if (std::optional<std::string> dropped = waitingRows_.add(
+  if (std::optional<std::string> dropped = waitingWrites_.add(
           formatHistoryRow(mode.historyName, rating, rank.tier, rank.division, formatHistoryDate(now())))) {
     console->log(kRowDropped + *dropped);
   }
@@ -201,7 +201,7 @@ void HighWater::appendHistoryRow(const TrackedMode& mode, float rating, SkillRan
 }
 
 void HighWater::landWaitingRows(std::chrono::milliseconds lockWait) {
-  if (!waitingRows_.land(game->GetCorvanModPath(), lockWait)) console->log(kRowNotSaved);
+  if (!waitingWrites_.land(game->GetCorvanModPath(), lockWait)) console->log(kRowNotSaved);
 }
 
 void HighWater::loadOrCreateFiles() {
@@ -255,8 +255,8 @@ void HighWater::loadSavedPeaks(const DataPaths& paths) {
   console->log(kLoadStart);
   restoreSavedPeaks(paths);
   checkHistoryHeader(paths);
-  waitingRows_.find(listing);
-  if (waitingRows_.any()) landWaitingRows(filestore::kBriefWait);
+  waitingWrites_.find(listing);
+  if (waitingWrites_.any()) landWaitingRows(filestore::kBriefWait);
   console->log(kLoadEnd);
 }
 

@@ -15,7 +15,7 @@
 #include "FileNames.h"
 #include "FileStore.h"
 #include "ModeTable.h"
-#include "WaitingRows.h"
+#include "WaitingWrites.h"
 #include "corvanmod/plugin.h"
 
 class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::Plugin::PluginSettingsWindow {
@@ -72,7 +72,7 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
   std::array<std::optional<float>, kModeCount> pendingSaves_{};
   // History rows that could not be appended yet: they go before any newer row at the next
   // append, at unload and at the next start-up, until they land.
-  WaitingRows waitingRows_;
+  WaitingWrites waitingWrites_;
   // Tells highwater-history that a host has the plug-in loaded on this folder, so that it does
   // not restore a value file the plug-in would write over.
   std::unique_ptr<filestore::InUseMark> inUse_;

@@ -8,6 +8,7 @@
 
 #include "History.h"
 #include "OwnRows.h"
+#include "WaitingFile.h"
 
 namespace {
 

@@ -1,15 +1,8 @@
-// What a history row holds, and the waiting files that hold such rows.
+// What a history row holds, and how its lines are told apart.
 #include "HistoryRow.h"
 
 #include "CsvFields.h"
 #include "ValueFile.h"
-
-namespace {
-
-// Far more than the rows that ever wait, a few hundred kilobytes.
-constexpr std::size_t kWaitingFileLimit = std::size_t{4} << 20;
-
-}  // namespace
 
 std::string rankTitle(int32_t tier) {
   // Tier 21's title begins with a space, as the history rows have always shown it.
@@ -70,23 +63,4 @@ std::vector<std::string_view> filledLines(std::string_view text) {
     at = end + 1;
   }
   return lines;
-}
-
-std::vector<std::string> waitingRows(std::string_view text) {
-  std::vector<std::string> rows;
-  for (const std::string_view line : filledLines(text)) rows.emplace_back(line);
-  return rows;
-}
-
-filestore::ReadOutcome readWaitingFile(const std::filesystem::path& path, std::vector<std::string>& rows) {
-  std::string text;
-  bool tooLong = false;
-  filestore::ReadOutcome outcome = filestore::readPieces(path, [&](std::string_view piece) {
-    tooLong = text.size() + piece.size() > kWaitingFileLimit;
-    if (!tooLong) text.append(piece);
-    return !tooLong;
-  });
-  if (outcome == filestore::ReadOutcome::read && tooLong) outcome = filestore::ReadOutcome::unreadable;
-  rows = outcome == filestore::ReadOutcome::read ? waitingRows(text) : std::vector<std::string>{};
-  return outcome;
 }

@@ -1,15 +1,12 @@
 // What a history row holds, as the plug-in writes it: "Mode,rating,rank Div n,dd/mm/yyyy", each
-// row ending in CR LF, below the header. A waiting file holds rows of the same form.
+// row ending in CR LF, below the header. A waiting file (WaitingFile.h) holds rows of the same form.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "FileStore.h"
 
 // The history's first line, and the header check's one reference.
 inline constexpr std::string_view kHistoryHeader = "GameMode,PeakMMR,Rank,DateAchieved";
@@ -26,8 +23,3 @@ std::string formatHistoryRow(std::string_view mode, float rating, int32_t tier, 
 
 // The lines of UTF-8 text that hold anything but blanks, without their line ends.
 std::vector<std::string_view> filledLines(std::string_view text);
-
-// The rows of a waiting file, each without its line end; blank lines are none.
-std::vector<std::string> waitingRows(std::string_view text);
-// Reads a waiting file, in bounded memory: a file of more rows than ever wait is `unreadable`.
-filestore::ReadOutcome readWaitingFile(const std::filesystem::path& path, std::vector<std::string>& rows);

@@ -3,6 +3,7 @@
 
 #include "FileNames.h"
 #include "HistoryRow.h"
+#include "WaitingFile.h"
 
 namespace {
 

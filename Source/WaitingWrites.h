@@ -32,7 +32,7 @@
 // kilobytes.
 inline constexpr std::size_t kMaxWaitingRows = 4000;
 
-class WaitingRows {
+class WaitingWrites {
  public:
   enum class State { none, landedFileLeft, unsaved, outdated, saved, recovered, recoveredOutdated };
 

@@ -1,11 +1,12 @@
 // Rows that wait for the history, kept on the disk and landed once; the states are in the header.
-#include "WaitingRows.h"
+#include "WaitingWrites.h"
 
 #include <cassert>
 
 #include "FileNames.h"
 #include "HistoryRow.h"
 #include "LandingPlan.h"
+#include "WaitingFile.h"
 
 namespace fs = std::filesystem;
 
@@ -28,12 +29,12 @@ bool appendUnlanded(const fs::path& history, const std::vector<std::string>& row
 
 }  // namespace
 
-void WaitingRows::checkInvariant() const {
+void WaitingWrites::checkInvariant() const {
   assert(rows_.size() <= kMaxWaitingRows);
   assert(rows_.empty() == (state_ == State::none || state_ == State::landedFileLeft));
 }
 
-void WaitingRows::find(const filestore::FolderListing& listing) {
+void WaitingWrites::find(const filestore::FolderListing& listing) {
   const unsigned long self = filestore::currentProcess();
   for (filestore::ProcessFile& file : filestore::processFiles(listing, waitingFileWriter)) {
     if (!filestore::leftBehind(file.writer)) continue;
@@ -50,7 +51,7 @@ void WaitingRows::find(const filestore::FolderListing& listing) {
   checkInvariant();
 }
 
-std::optional<std::string> WaitingRows::add(std::string row) {
+std::optional<std::string> WaitingWrites::add(std::string row) {
   rows_.push_back(std::move(row));
   std::optional<std::string> dropped;
   if (rows_.size() > kMaxWaitingRows) {
@@ -77,7 +78,7 @@ std::optional<std::string> WaitingRows::add(std::string row) {
   return dropped;
 }
 
-bool WaitingRows::landOthers(const fs::path& history, std::chrono::milliseconds lockWait) {
+bool WaitingWrites::landOthers(const fs::path& history, std::chrono::milliseconds lockWait) {
   while (!others_.empty()) {
     std::vector<std::string> rows;
     switch (readWaitingFile(others_.front(), rows)) {
@@ -98,7 +99,7 @@ bool WaitingRows::landOthers(const fs::path& history, std::chrono::milliseconds 
   return true;
 }
 
-bool WaitingRows::landOwn(const fs::path& history, std::chrono::milliseconds lockWait) {
+bool WaitingWrites::landOwn(const fs::path& history, std::chrono::milliseconds lockWait) {
   if (rows_.empty()) return true;
   const bool recovered = state_ == State::recovered || state_ == State::recoveredOutdated;
   const bool landed = recovered
@@ -111,7 +112,7 @@ bool WaitingRows::landOwn(const fs::path& history, std::chrono::milliseconds loc
   return landed;
 }
 
-bool WaitingRows::land(const fs::path& hostDataPath, std::chrono::milliseconds lockWait) {
+bool WaitingWrites::land(const fs::path& hostDataPath, std::chrono::milliseconds lockWait) {
   const fs::path history = historyFilePath(hostDataPath);
   const fs::path waitingFile = waitingFilePath(hostDataPath, filestore::currentProcess());
   const bool landed = landOthers(history, lockWait) && landOwn(history, lockWait);
@@ -121,7 +122,7 @@ bool WaitingRows::land(const fs::path& hostDataPath, std::chrono::milliseconds l
   return landed;
 }
 
-void WaitingRows::keep(const fs::path& waitingFile, std::chrono::milliseconds lockWait) {
+void WaitingWrites::keep(const fs::path& waitingFile, std::chrono::milliseconds lockWait) {
   if (state_ != State::unsaved && state_ != State::outdated && state_ != State::recoveredOutdated) return;
   if (!filestore::replaceFile(waitingFile, joinedRows(rows_), lockWait)) return;
   state_ = state_ == State::recoveredOutdated ? State::recovered : State::saved;

@@ -4,22 +4,22 @@
 
 #include "FileNames.h"
 #include "TestFiles.h"
-#include "WaitingRows.h"
+#include "WaitingWrites.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using State = WaitingRows::State;
+using State = WaitingWrites::State;
 
 const std::string kHeader = "GameMode,PeakMMR,Rank,DateAchieved\r\n";
 const std::string kFirst = "Duel,1500,Champion I Div 2,05/03/2021";
 const std::string kSecond = "Hoops,900, Grand Champion III Div 1,06/03/2021";
 const std::string kThird = "Doubles,1600,Champion I Div 2,07/03/2021";
 
-class WaitingRowsStates : public ::testing::Test {
+class WaitingWritesStates : public ::testing::Test {
  protected:
-  WaitingRowsStates() { fs::create_directories(dataFolderOf(data.path())); }
+  WaitingWritesStates() { fs::create_directories(dataFolderOf(data.path())); }
 
   fs::path history() const { return historyFilePath(data.path()); }
   fs::path waitingFile() const { return waitingFilePath(data.path(), filestore::currentProcess()); }
@@ -34,13 +34,13 @@ class WaitingRowsStates : public ::testing::Test {
     fs::remove(history());
     writeBytes(history(), text);
   }
-  bool land(WaitingRows& rows) { return rows.land(data.path(), std::chrono::milliseconds(0)); }
+  bool land(WaitingWrites& rows) { return rows.land(data.path(), std::chrono::milliseconds(0)); }
 
   TempDir data;
 };
 
-TEST_F(WaitingRowsStates, EachStateHoldsOnTheDiskWhatItSays) {
-  WaitingRows rows;
+TEST_F(WaitingWritesStates, EachStateHoldsOnTheDiskWhatItSays) {
+  WaitingWrites rows;
   EXPECT_EQ(rows.state(), State::none);
   refuseAppends();
   rows.add(kFirst);
@@ -64,10 +64,10 @@ TEST_F(WaitingRowsStates, EachStateHoldsOnTheDiskWhatItSays) {
 
 // Rows read back from the file an earlier load left may be in the history already: those land
 // once, and a newer row waits beside them until it lands too.
-TEST_F(WaitingRowsStates, RecoveredRowsLandOnceBesideNewerOnes) {
+TEST_F(WaitingWritesStates, RecoveredRowsLandOnceBesideNewerOnes) {
   writeBytes(waitingFile(), kFirst + "\r\n" + kSecond + "\r\n");
   refuseAppends();
-  WaitingRows rows;
+  WaitingWrites rows;
   rows.find(filestore::listFolder(dataFolderOf(data.path())));
   EXPECT_EQ(rows.state(), State::recovered);
   EXPECT_EQ(rows.rows(), (std::deque<std::string>{kFirst, kSecond}));
@@ -85,10 +85,10 @@ TEST_F(WaitingRowsStates, RecoveredRowsLandOnceBesideNewerOnes) {
 
 // Straight from recoveredOutdated, the history taking them at once: the recovered rows still go
 // through the landing plan beside the newer one, so that what an earlier load landed lands once.
-TEST_F(WaitingRowsStates, RecoveredRowsAndANewerOneLandAtOnce) {
+TEST_F(WaitingWritesStates, RecoveredRowsAndANewerOneLandAtOnce) {
   writeBytes(waitingFile(), kFirst + "\r\n" + kSecond + "\r\n");
   acceptAppends(kHeader + kFirst + "\r\n");  // the earlier load landed the first before it ended
-  WaitingRows rows;
+  WaitingWrites rows;
   rows.find(filestore::listFolder(dataFolderOf(data.path())));
   rows.add(kThird);
   EXPECT_EQ(rows.state(), State::recoveredOutdated);
@@ -98,8 +98,8 @@ TEST_F(WaitingRowsStates, RecoveredRowsAndANewerOneLandAtOnce) {
   EXPECT_EQ(readBytes(history()), kHeader + kFirst + "\r\n" + kSecond + "\r\n" + kThird + "\r\n");
 }
 
-TEST_F(WaitingRowsStates, AtMostTheLimitWaitsAndTheOldestGoesFirst) {
-  WaitingRows rows;
+TEST_F(WaitingWritesStates, AtMostTheLimitWaitsAndTheOldestGoesFirst) {
+  WaitingWrites rows;
   refuseAppends();
   for (std::size_t i = 0; i < kMaxWaitingRows; ++i) EXPECT_EQ(rows.add(kFirst), std::nullopt);
   EXPECT_EQ(rows.add(kSecond), kFirst);
