@@ -119,12 +119,7 @@ void HighWater::onLoad() {
 // The last chance to store the peaks and rows that could not be written before: a file another
 // program holds for a moment is waited for a little longer here.
 void HighWater::onUnload() {
-  for (const TrackedMode& mode : modesInTableOrder()) {
-    if (const std::optional<float> value = pendingSaves_[tableIndex(mode)]) {
-      saveModeFile(mode, *value, filestore::kLastChanceWait);
-    }
-  }
-  if (waitingWrites_.any()) landWaitingRows(filestore::kLastChanceWait);
+  if (waitingWrites_.any()) landWaiting(WaitingWrites::Writes::all, filestore::kLastChanceWait);
 }
 
 void HighWater::onGameEvent(std::string /*eventName*/) {
@@ -151,11 +146,11 @@ void HighWater::recordPeak(int32_t playlistId, float rating, SkillRank rank) {
   const float stored = console->getCvar(mode->varName).getFloatValue();
   // Written so that a rating or a stored value that is not a number is never a new peak.
   if (!(rating > stored)) {
-    if (const std::optional<float> value = pendingSaves_[tableIndex(*mode)]) saveModeFile(*mode, *value);
+    if (waitingWrites_.valueWaits(*mode)) landWaiting(WaitingWrites::Writes::values, filestore::kBriefWait);
     return;
   }
   console->getCvar(mode->varName).setValue(rating);
-  saveModeFile(*mode, rating);
+  saveModeFile(*mode, rating, ValueSource::matchPeak);
   appendHistoryRow(*mode, rating, rank);
 }
 
@@ -176,16 +171,14 @@ void HighWater::restorePeak(const TrackedMode& mode, int32_t value) {
 }
 
 void HighWater::saveModeFile(float value, std::string variableName) {
-  if (const TrackedMode* mode = findModeByVarName(variableName)) saveModeFile(*mode, value);
+  if (const TrackedMode* mode = findModeByVarName(variableName)) saveModeFile(*mode, value, ValueSource::typed);
 }
 
-void HighWater::saveModeFile(const TrackedMode& mode, float value, std::chrono::milliseconds lockWait) {
-  const bool saved = filestore::replaceFile(valueFilePath(game->GetCorvanModPath(), mode.varName),
-                                            std::to_string(wholeRating(value)), lockWait);
-  if (!saved) console->log(kValueNotSaved + valueFileName(mode.varName));
-  // What was just written, or is still to be written, is the mode's stored peak from now on.
+void HighWater::saveModeFile(const TrackedMode& mode, float value, ValueSource source) {
+  // What is written now, or waits to be, is the mode's stored peak from now on.
   unreadModes_[tableIndex(mode)] = false;
-  pendingSaves_[tableIndex(mode)] = saved ? std::nullopt : std::optional<float>(value);
+  waitingWrites_.add(mode, WaitingValue{wholeRating(value), source});
+  landWaiting(WaitingWrites::Writes::values, filestore::kBriefWait);
 }
 
 void HighWater::appendHistoryRow(std::string mode, float rating, SkillRank rank) {
@@ -197,11 +190,27 @@ void HighWater::appendHistoryRow(const TrackedMode& mode, float rating, SkillRan
           formatHistoryRow(mode.historyName, rating, rank.tier, rank.division, formatHistoryDate(now())))) {
     console->log(kRowDropped + *dropped);
   }
-  landWaitingRows(filestore::kBriefWait);
+  landWaiting(WaitingWrites::Writes::rows, filestore::kBriefWait);
 }
 
-void HighWater::landWaitingRows(std::chrono::milliseconds lockWait) {
-  if (!waitingWrites_.land(game->GetCorvanModPath(), lockWait)) console->log(kRowNotSaved);
+WaitingValues HighWater::landWaiting(WaitingWrites::Writes writes, std::chrono::milliseconds lockWait) {
+  const WaitingWrites::Landing landing =
+      waitingWrites_.land(game->GetCorvanModPath(), writes, lockWait, [this](const TrackedMode& mode, int32_t held) {
+        // Another host stored a higher peak meanwhile: the variable shows it too.
+        showWaitingValue(mode, WaitingValue{held, ValueSource::matchPeak});
+      });
+  for (const TrackedMode& mode : modesInTableOrder()) {
+    if (landing.notStored[tableIndex(mode)]) console->log(kValueNotSaved + valueFileName(mode.varName));
+  }
+  if (!landing.rowsLanded) console->log(kRowNotSaved);
+  return landing.notStored;
+}
+
+void HighWater::showWaitingValue(const TrackedMode& mode, const WaitingValue& value) {
+  if (value.source == ValueSource::typed ||
+      static_cast<float>(value.value) > console->getCvar(mode.varName).getFloatValue()) {
+    console->getCvar(mode.varName).setValue(static_cast<int>(value.value));
+  }
 }
 
 void HighWater::loadOrCreateFiles() {
@@ -253,10 +262,16 @@ void HighWater::loadSavedPeaks(const DataPaths& paths) {
   filestore::removeStaleTemporaries(listing, isHighWaterFileName);
   console->log(kFolderFound);
   console->log(kLoadStart);
-  restoreSavedPeaks(paths);
-  checkHistoryHeader(paths);
+  // Values that wait land first, so that the peaks loaded are the latest.
   waitingWrites_.find(listing);
-  if (waitingWrites_.any()) landWaitingRows(filestore::kBriefWait);
+  const WaitingValues stillWaiting =
+      waitingWrites_.any() ? landWaiting(WaitingWrites::Writes::values, filestore::kBriefWait) : WaitingValues{};
+  restoreSavedPeaks(paths);
+  for (const TrackedMode& mode : modesInTableOrder()) {
+    if (const std::optional<WaitingValue>& value = stillWaiting[tableIndex(mode)]) showWaitingValue(mode, *value);
+  }
+  checkHistoryHeader(paths);
+  if (waitingWrites_.any()) landWaiting(WaitingWrites::Writes::rows, filestore::kBriefWait);
   console->log(kLoadEnd);
 }
 

@@ -27,12 +27,12 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
 
   void onGameEvent(std::string eventName);
   void recordPeak(int32_t playlistId, float rating, SkillRank rank);
-  // Stores `value` in the value file of the mode whose variable is `variableName`; a name that is
-  // no mode's variable stores nothing.
+  // Stores `value`, as given, in the value file of the mode whose variable is `variableName`; a
+  // name that is no mode's variable stores nothing.
   void saveModeFile(float value, std::string variableName);
-  // Replaces the mode's value file, waiting out a brief lock up to `lockWait`; a value that does
-  // not land stays pending.
-  void saveModeFile(const TrackedMode& mode, float value, std::chrono::milliseconds lockWait = filestore::kBriefWait);
+  // Stores the mode's value (a match's peak never lowers the file); a value that does not land
+  // waits on the disk.
+  void saveModeFile(const TrackedMode& mode, float value, ValueSource source);
   // Appends a row for the mode whose history name is `mode`; a name that is no mode's appends
   // nothing.
   void appendHistoryRow(std::string mode, float rating, SkillRank rank);
@@ -58,20 +58,22 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
   void createHistoryFile(const std::filesystem::path& path);
   // Reads an unread mode's value file again; true once its stored peak is known.
   bool restoreUnreadPeak(const TrackedMode& mode);
+  // Puts a value that waits for its value file, or a higher peak one holds, into its variable: a
+  // typed value as typed, a match's peak when it is higher.
+  void showWaitingValue(const TrackedMode& mode, const WaitingValue& value);
   // Puts a peak read from a value file into its variable.
   void restorePeak(const TrackedMode& mode, int32_t value);
-  // Lands every row that waits; on a failure, which keeps them on the disk, it is logged.
-  void landWaitingRows(std::chrono::milliseconds lockWait);
+  // Lands what waits of `writes`; each failure, once what failed is kept on the disk, is logged.
+  // The values that still wait are returned.
+  WaitingValues landWaiting(WaitingWrites::Writes writes, std::chrono::milliseconds lockWait);
   void drawField(const TrackedMode& mode, int& value);
 
   // Modes whose value file exists but could not be read, in table order: no check may beat a
   // stored peak that was never seen.
   std::array<bool, kModeCount> unreadModes_{};
-  // Values whose value file could not be written, in table order, written again at the mode's
-  // next check and at unload until they land.
-  std::array<std::optional<float>, kModeCount> pendingSaves_{};
-  // History rows that could not be appended yet: they go before any newer row at the next
-  // append, at unload and at the next start-up, until they land.
+  // History rows that could not be appended yet, and values whose value file could not be
+  // written: a row goes before any newer row at the next append, a value is written again at its
+  // mode's next check; both at unload and at the next start-up, until they land.
   WaitingWrites waitingWrites_;
   // Tells highwater-history that a host has the plug-in loaded on this folder, so that it does
   // not restore a value file the plug-in would write over.

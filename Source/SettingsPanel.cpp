@@ -31,7 +31,7 @@ void HighWater::drawField(const TrackedMode& mode, int& value) {
   if (ImGui::InputInt(mode.panelLabel, &value, 0)) {
     // The value goes to the file as typed; the host applies the variable's bounds on its side.
     console->getCvar(mode.varName).setValue(value);
-    saveModeFile(mode, static_cast<float>(value));
+    saveModeFile(mode, static_cast<float>(value), ValueSource::typed);
   }
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", mode.panelTooltip);
 }

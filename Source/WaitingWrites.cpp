@@ -1,14 +1,19 @@
-// Rows that wait for the history, kept on the disk and landed once; the states are in the header.
+// What waits to be written, kept on the disk and landed once; the states are in the header.
 #include "WaitingWrites.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "FileNames.h"
 #include "HistoryRow.h"
 #include "LandingPlan.h"
-#include "WaitingFile.h"
 
 namespace fs = std::filesystem;
+
+struct WaitingWrites::Paths {
+  fs::path hostData;
+  fs::path history;
+};
 
 namespace {
 
@@ -29,9 +34,47 @@ bool appendUnlanded(const fs::path& history, const std::vector<std::string>& row
 
 }  // namespace
 
+bool WaitingWrites::storeValues(const Paths& paths, WaitingValues& values, std::chrono::milliseconds lockWait,
+                                const HeldValue& onHeld, WaitingValues& notStored) {
+  // The writers' turn at the history, taken once for all the values, when the first needs it, and
+  // given back before any row is appended.
+  std::optional<filestore::Turn> turn;
+  bool anyLanded = false;
+  for (const TrackedMode& mode : modesInTableOrder()) {
+    std::optional<WaitingValue>& waiting = values[tableIndex(mode)];
+    if (!waiting) continue;
+    // Where no turn can be taken (the history is absent), the values land all the same.
+    if (!turn) turn.emplace(paths.history, lockWait);
+    int32_t held = 0;
+    const StoreOutcome outcome =
+        turn->outcome() == filestore::Turn::Outcome::refused
+            ? StoreOutcome::failed
+            : storeValue(valueFilePath(paths.hostData, mode.varName), waiting->value, waiting->source, lockWait, held);
+    switch (outcome) {
+      case StoreOutcome::failed: {
+        std::optional<WaitingValue>& noted = notStored[tableIndex(mode)];
+        noted = noted ? laterWaitingValue(*noted, *waiting) : *waiting;
+        continue;
+      }
+      case StoreOutcome::higherHeld:
+        onHeld(mode, held);
+        break;
+      case StoreOutcome::stored:
+        break;
+    }
+    waiting.reset();
+    anyLanded = true;
+  }
+  return anyLanded;
+}
+
+bool WaitingWrites::waitsOwn() const {
+  return !rows_.empty() || std::ranges::any_of(values_, [](const auto& value) { return value.has_value(); });
+}
+
 void WaitingWrites::checkInvariant() const {
   assert(rows_.size() <= kMaxWaitingRows);
-  assert(rows_.empty() == (state_ == State::none || state_ == State::landedFileLeft));
+  assert(!waitsOwn() == (state_ == State::none || state_ == State::landedFileLeft));
 }
 
 void WaitingWrites::find(const filestore::FolderListing& listing) {
@@ -42,14 +85,38 @@ void WaitingWrites::find(const filestore::FolderListing& listing) {
       others_.push_back(std::move(file.path));
       continue;
     }
-    std::vector<std::string> rows;
-    if (readWaitingFile(file.path, rows) != filestore::ReadOutcome::read) continue;
-    rows_.assign(rows.begin(), rows.end());
+    WaitingContent content;
+    if (readWaitingFile(file.path, content) != filestore::ReadOutcome::read) continue;
+    rows_.assign(content.rows.begin(), content.rows.end());
+    values_ = content.values;
     // An empty file is still there; it goes with the next landing.
-    state_ = rows_.empty() ? State::landedFileLeft : State::recovered;
+    state_ = content.empty() ? State::landedFileLeft : State::recovered;
   }
   checkInvariant();
 }
+
+namespace {
+
+// The state once something more waits than the waiting file holds.
+WaitingWrites::State grown(WaitingWrites::State state) {
+  using State = WaitingWrites::State;
+  switch (state) {
+    case State::none:
+      return State::unsaved;
+    case State::landedFileLeft:
+    case State::saved:
+      return State::outdated;
+    case State::recovered:
+      return State::recoveredOutdated;
+    case State::unsaved:
+    case State::outdated:
+    case State::recoveredOutdated:
+      break;
+  }
+  return state;
+}
+
+}  // namespace
 
 std::optional<std::string> WaitingWrites::add(std::string row) {
   rows_.push_back(std::move(row));
@@ -58,72 +125,105 @@ std::optional<std::string> WaitingWrites::add(std::string row) {
     dropped = std::move(rows_.front());
     rows_.pop_front();
   }
-  switch (state_) {
-    case State::none:
-      state_ = State::unsaved;
-      break;
-    case State::landedFileLeft:
-    case State::saved:
-      state_ = State::outdated;
-      break;
-    case State::recovered:
-      state_ = State::recoveredOutdated;
-      break;
-    case State::unsaved:
-    case State::outdated:
-    case State::recoveredOutdated:
-      break;
-  }
+  state_ = grown(state_);
   checkInvariant();
   return dropped;
 }
 
-bool WaitingWrites::landOthers(const fs::path& history, std::chrono::milliseconds lockWait) {
-  while (!others_.empty()) {
-    std::vector<std::string> rows;
-    switch (readWaitingFile(others_.front(), rows)) {
-      case filestore::ReadOutcome::missing:
-        // Another host landed them meanwhile.
-        break;
-      case filestore::ReadOutcome::unreadable:
-        // Left for the next start-up: a file no one can read must not hold back every row.
-        break;
-      case filestore::ReadOutcome::read:
-        if (!appendUnlanded(history, rows, lockWait)) return false;
-        // Should the waiting file stay, the next start-up finds its rows in the history.
-        filestore::removeFile(others_.front());
-        break;
-    }
-    others_.erase(others_.begin());
-  }
-  return true;
-}
-
-bool WaitingWrites::landOwn(const fs::path& history, std::chrono::milliseconds lockWait) {
-  if (rows_.empty()) return true;
-  const bool recovered = state_ == State::recovered || state_ == State::recoveredOutdated;
-  const bool landed = recovered
-                          ? appendUnlanded(history, std::vector<std::string>(rows_.begin(), rows_.end()), lockWait)
-                          : filestore::appendLines(history, joinedRows(rows_), lockWait, historyStart());
-  if (landed) {
-    rows_.clear();
-    state_ = fileThere() ? State::landedFileLeft : State::none;
-  }
-  return landed;
-}
-
-bool WaitingWrites::land(const fs::path& hostDataPath, std::chrono::milliseconds lockWait) {
-  const fs::path history = historyFilePath(hostDataPath);
-  const fs::path waitingFile = waitingFilePath(hostDataPath, filestore::currentProcess());
-  const bool landed = landOthers(history, lockWait) && landOwn(history, lockWait);
-  if (landed && state_ == State::landedFileLeft && filestore::removeFile(waitingFile)) state_ = State::none;
-  if (!landed) keep(waitingFile, lockWait);
+void WaitingWrites::add(const TrackedMode& mode, WaitingValue value) {
+  std::optional<WaitingValue>& waiting = values_[tableIndex(mode)];
+  const WaitingValue next = waiting ? laterWaitingValue(*waiting, value) : value;
+  if (waiting == next) return;
+  waiting = next;
+  state_ = grown(state_);
   checkInvariant();
+}
+
+bool WaitingWrites::landOthers(const Paths& paths, Writes writes, std::chrono::milliseconds lockWait,
+                               const HeldValue& onHeld, Landing& landing) {
+  // Rows land in order: once one file's cannot, no later file's may.
+  bool rowsBlocked = writes == Writes::values;
+  bool rowsWait = false;
+  for (auto other = others_.begin(); other != others_.end();) {
+    WaitingContent content;
+    // Missing: another host landed it meanwhile. Unreadable: left for the next start-up, since a
+    // file no one can read must not hold back everything else.
+    if (readWaitingFile(*other, content) != filestore::ReadOutcome::read) {
+      other = others_.erase(other);
+      continue;
+    }
+    bool landed = writes != Writes::rows && storeValues(paths, content.values, lockWait, onHeld, landing.notStored);
+    if (!rowsBlocked && !content.rows.empty()) {
+      rowsBlocked = !appendUnlanded(paths.history, content.rows, lockWait);
+      if (!rowsBlocked) {
+        content.rows.clear();
+        landed = true;
+      }
+    }
+    if (content.empty()) {
+      // Should the file stay, the next start-up finds its rows in the history and its values stored.
+      filestore::removeFile(*other);
+      other = others_.erase(other);
+      continue;
+    }
+    // What landed leaves the file, so that no value lands again over a newer one.
+    if (landed) {
+      filestore::replaceFile(*other, waitingFileText({content.rows.begin(), content.rows.end()}, content.values),
+                             lockWait);
+    }
+    rowsWait = rowsWait || !content.rows.empty();
+    ++other;
+  }
+  return !rowsWait;
+}
+
+bool WaitingWrites::landOwnValues(const Paths& paths, std::chrono::milliseconds lockWait, const HeldValue& onHeld,
+                                  Landing& landing) {
+  return storeValues(paths, values_, lockWait, onHeld, landing.notStored);
+}
+
+bool WaitingWrites::landOwnRows(const Paths& paths, std::chrono::milliseconds lockWait) {
+  const bool recovered = state_ == State::recovered || state_ == State::recoveredOutdated;
+  const bool landed =
+      recovered ? appendUnlanded(paths.history, std::vector<std::string>(rows_.begin(), rows_.end()), lockWait)
+                : filestore::appendLines(paths.history, joinedRows(rows_), lockWait, historyStart());
+  if (landed) rows_.clear();
   return landed;
+}
+
+void WaitingWrites::afterLanding() {
+  const bool recoveredRowsWait = (state_ == State::recovered || state_ == State::recoveredOutdated) && !rows_.empty();
+  if (!waitsOwn()) {
+    state_ = fileThere() ? State::landedFileLeft : State::none;
+  } else if (recoveredRowsWait) {
+    state_ = State::recoveredOutdated;
+  } else {
+    state_ = fileThere() ? State::outdated : State::unsaved;
+  }
+}
+
+WaitingWrites::Landing WaitingWrites::land(const fs::path& hostDataPath, Writes writes,
+                                           std::chrono::milliseconds lockWait, const HeldValue& onHeld) {
+  const Paths paths{hostDataPath, historyFilePath(hostDataPath)};
+  const fs::path waitingFile = waitingFilePath(hostDataPath, filestore::currentProcess());
+  Landing landing;
+  const bool othersRowsLanded = landOthers(paths, writes, lockWait, onHeld, landing);
+  bool landed = writes != Writes::rows && landOwnValues(paths, lockWait, onHeld, landing);
+  if (writes != Writes::values && !rows_.empty()) {
+    landing.rowsLanded = othersRowsLanded && landOwnRows(paths, lockWait);
+    landed = landed || landing.rowsLanded;
+  } else if (writes != Writes::values) {
+    landing.rowsLanded = othersRowsLanded;
+  }
+  if (landed) afterLanding();
+  if (state_ == State::landedFileLeft && filestore::removeFile(waitingFile)) state_ = State::none;
+  keep(waitingFile, lockWait);
+  checkInvariant();
+  return landing;
 }
 
 void WaitingWrites::keep(const fs::path& waitingFile, std::chrono::milliseconds lockWait) {
   if (state_ != State::unsaved && state_ != State::outdated && state_ != State::recoveredOutdated) return;
-  if (!filestore::replaceFile(waitingFile, joinedRows(rows_), lockWait)) return;
+  if (!filestore::replaceFile(waitingFile, waitingFileText(rows_, values_), lockWait)) return;
   state_ = state_ == State::recoveredOutdated ? State::recovered : State::saved;
 }

@@ -1,32 +1,39 @@
-// Rows that wait for the history: history rows the plug-in could not append yet (another program
-// holds the history, the disk is full), kept on the disk in this process's waiting file, and the
-// waiting files of earlier runs, each row landed in the history once.
+// What waits to be written: history rows the plug-in could not append yet and values it could not
+// store in their value files (another program holds the file, the disk is full), kept on the disk
+// in this process's waiting file, and the waiting files of earlier runs; each row landed in the
+// history once, and each value in its value file, a match's peak never lowering it.
 //
 // The states, by what is on the disk beside the history (this process's waiting file, named by
 // waitingFileName):
 //
-//   state              rows wait   this process's waiting file
-//   none               no          absent
-//   landedFileLeft     no          there, but every row in it is in the history (removing it failed)
-//   unsaved            yes         absent
-//   outdated           yes         there, holding other rows than those that wait (older ones)
-//   saved              yes         there, holding exactly the rows that wait
-//   recovered          yes         there, holding exactly the rows that wait, read back from it at
-//                                  start-up: an earlier load may have landed some before it ended
-//   recoveredOutdated  yes         there, holding the recovered rows; newer ones wait beside them
+//   state              waits   this process's waiting file
+//   none               no      absent
+//   landedFileLeft     no      there, but all it holds has landed (removing it failed)
+//   unsaved            yes     absent
+//   outdated           yes     there, holding other than what waits (older rows and values)
+//   saved              yes     there, holding exactly what waits
+//   recovered          yes     there, holding exactly what waits, read back from it at start-up:
+//                              an earlier load may have landed some of its rows before it ended
+//   recoveredOutdated  yes     there, holding the recovered rows; newer rows or values differ
 //
-// Rows wait in the states from `unsaved` on, and only there; at most kMaxWaitingRows wait. The
-// waiting files of runs now gone (`others`) are landed before this process's rows, oldest first.
+// Something of this process's waits in the states from `unsaved` on, and only there; at most
+// kMaxWaitingRows rows, and a value per mode, wait. The waiting files of runs now gone (`others`)
+// land before this process's writes, oldest first. Values land apart from rows: a held history
+// holds back no value.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "FileStore.h"
+#include "ModeTable.h"
+#include "WaitingFile.h"
 
 // Rows kept while the history cannot be appended to: hundreds of sessions' peaks, in a few hundred
 // kilobytes.
@@ -35,37 +42,66 @@ inline constexpr std::size_t kMaxWaitingRows = 4000;
 class WaitingWrites {
  public:
   enum class State { none, landedFileLeft, unsaved, outdated, saved, recovered, recoveredOutdated };
+  // What a landing tries.
+  enum class Writes { values, rows, all };
+  // What a landing left: the values that still wait after a try failed (of any run), in table
+  // order, and whether every row has landed.
+  struct Landing {
+    WaitingValues notStored;
+    bool rowsLanded = true;
+  };
+  // Called when a match's peak did not land because its value file holds a higher one: the mode
+  // and what the file holds.
+  using HeldValue = std::function<void(const TrackedMode& mode, int32_t held)>;
 
-  // Finds, in the data folder's `listing`, the rows that earlier runs left waiting: this
-  // process's own file (an earlier load's, or an earlier process's that had its number) becomes
-  // its rows, `recovered`; those of processes now gone land before them.
+  // Finds, in the data folder's `listing`, what earlier runs left waiting: this process's own file
+  // (an earlier load's, or an earlier process's that had its number) becomes its own, `recovered`;
+  // those of processes now gone land before it.
   void find(const filestore::FolderListing& listing);
   // A new row, without its line end, waits behind the others; the oldest row, when more than
   // kMaxWaitingRows would wait, is dropped and returned.
   std::optional<std::string> add(std::string row);
-  // Whether any row waits, this process's or another run's.
-  bool any() const { return !rows_.empty() || !others_.empty(); }
-  // Lands every row that waits in the history below `hostDataPath`, oldest first: other runs'
-  // waiting files, then this process's rows in one append; true once none waits. On a failure
-  // this process's rows are kept in its waiting file.
-  bool land(const std::filesystem::path& hostDataPath, std::chrono::milliseconds lockWait);
+  // A new value waits for the mode's value file, in place of one that waited (laterWaitingValue).
+  void add(const TrackedMode& mode, WaitingValue value);
+  // Whether anything waits, this process's or another run's.
+  bool any() const { return waitsOwn() || !others_.empty(); }
+  // Whether a value of this process's waits for the mode's value file.
+  bool valueWaits(const TrackedMode& mode) const { return values_[tableIndex(mode)].has_value(); }
+  // Lands what waits of `writes` below `hostDataPath`, other runs' before this process's: values
+  // each in its value file, rows in the history in order, this process's in one append. What does
+  // not land is kept in this process's waiting file.
+  Landing land(const std::filesystem::path& hostDataPath, Writes writes, std::chrono::milliseconds lockWait,
+               const HeldValue& onHeld);
 
   State state() const { return state_; }
   const std::deque<std::string>& rows() const { return rows_; }
 
  private:
-  // Lands the other runs' waiting files; true once none is left to land.
-  bool landOthers(const std::filesystem::path& history, std::chrono::milliseconds lockWait);
-  // Lands this process's rows; true once they are in the history.
-  bool landOwn(const std::filesystem::path& history, std::chrono::milliseconds lockWait);
-  // Writes this process's waiting file anew with the rows that wait, unless it holds them already.
+  struct Paths;
+  // Lands the other runs' waiting files; true once none of their rows waits.
+  bool landOthers(const Paths& paths, Writes writes, std::chrono::milliseconds lockWait, const HeldValue& onHeld,
+                  Landing& landing);
+  // Lands this process's values; true when any landed.
+  bool landOwnValues(const Paths& paths, std::chrono::milliseconds lockWait, const HeldValue& onHeld, Landing& landing);
+  // Stores each value of `values` in its value file; those that land leave `values`, those whose
+  // try failed are also noted in `notStored`. True when any landed.
+  static bool storeValues(const Paths& paths, WaitingValues& values, std::chrono::milliseconds lockWait,
+                          const HeldValue& onHeld, WaitingValues& notStored);
+  // Lands this process's rows; true when they landed.
+  bool landOwnRows(const Paths& paths, std::chrono::milliseconds lockWait);
+  // After some of this process's writes landed: the state that tells what its file now holds.
+  void afterLanding();
+  // Writes this process's waiting file anew with what waits, unless it holds exactly that already.
   void keep(const std::filesystem::path& waitingFile, std::chrono::milliseconds lockWait);
+  bool waitsOwn() const;
   bool fileThere() const { return state_ != State::none && state_ != State::unsaved; }
   void checkInvariant() const;
 
   State state_ = State::none;
   // This process's rows, oldest first, each without its line end.
   std::deque<std::string> rows_;
+  // This process's values, one at most per mode.
+  WaitingValues values_;
   // Waiting files of processes now gone, oldest first.
   std::vector<std::filesystem::path> others_;
 };

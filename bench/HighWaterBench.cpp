@@ -405,7 +405,7 @@ void HistorySummary(benchmark::State& state) {
     readHistoryFile(
         folder / kHistoryFileName, [&](const HistoryRow& row) { addToSummary(modes, row); },
         [](int, const std::string&) {});
-    readValueFiles(folder, modes);
+    readValueFiles(folder, {}, modes);
     benchmark::DoNotOptimize(modes);
   }
 }

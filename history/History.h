@@ -19,6 +19,7 @@
 #include "ModeTable.h"
 #include "TextEncoding.h"
 #include "ValueFile.h"
+#include "WaitingFile.h"
 
 // A rating outside the variables' bounds is kept, but flagged as suspicious.
 inline bool suspicious(int32_t rating) { return rating < kLowestPeak || rating > kHighestPeak; }
@@ -171,6 +172,9 @@ struct HistoryReading {
   int rowsUsed = 0;
   int linesSkipped = 0;
   int rowsWaiting = 0;  // rows the plug-in keeps waiting for the history, used as its rows
+  // Values the plug-in keeps waiting for their value files, the one that lands last for each
+  // mode, weighed as the values stored.
+  WaitingValues valuesWaiting;
 };
 
 // Reads the history file at `path`, handing each row on.
@@ -178,10 +182,11 @@ HistoryReading readHistoryFile(const std::filesystem::path& path, const RowSink&
 
 // Called for a line of a waiting file that cannot be used, with the file's name.
 using WaitingWarn = std::function<void(const std::string& file, int line, const std::string& why)>;
-// Reads the rows the plug-in keeps waiting for the history in `folder`, its waiting files in the
-// order the plug-in lands them (oldest first), handing each row on as the history's; how many rows
-// were handed on.
-int readWaitingRows(const std::filesystem::path& folder, const RowSink& onRow, const WaitingWarn& warn);
+// Reads what the plug-in keeps waiting in `folder`, its waiting files in the order the plug-in
+// lands them (oldest first): each row is handed on as the history's, and counted in `reading`, and
+// the values are kept there.
+void readWaitingFiles(const std::filesystem::path& folder, const RowSink& onRow, const WaitingWarn& warn,
+                      HistoryReading& reading);
 
 // Rows kept: the texts of each row live as long as the History.
 struct History {
@@ -226,13 +231,15 @@ FolderLookup findHighWaterFolder(const std::filesystem::path& given);
 
 // The seven modes in table order, nothing read yet.
 std::vector<ModeSummary> trackedModes();
-// Reads each mode's value file in `folder`. Read after the history, so that a peak the plug-in
-// stores between the two reads shows as a value file above the history, never as a lost peak.
-void readValueFiles(const std::filesystem::path& folder, std::vector<ModeSummary>& modes);
+// Reads each mode's value file in `folder`, a value that waits for it (`waiting`) weighed as what
+// it will hold once that lands. Read after the history, so that a peak the plug-in stores between
+// the two reads shows as a value file above the history, never as a lost peak.
+void readValueFiles(const std::filesystem::path& folder, const WaitingValues& waiting, std::vector<ModeSummary>& modes);
 // Counts one row into its mode's summary.
 void addToSummary(std::vector<ModeSummary>& modes, const HistoryRow& row);
 // Both, for rows already read.
-std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<HistoryRow>& rows);
+std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<HistoryRow>& rows,
+                                   const WaitingValues& waiting);
 
 // The value file's number, or "missing" or "unreadable".
 std::string storedText(const ModeSummary& mode);

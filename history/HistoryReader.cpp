@@ -251,21 +251,25 @@ HistoryReading readHistoryFile(const std::filesystem::path& path, const RowSink&
   return reading;
 }
 
-int readWaitingRows(const std::filesystem::path& folder, const RowSink& onRow, const WaitingWarn& warn) {
-  int rows = 0;
+void readWaitingFiles(const std::filesystem::path& folder, const RowSink& onRow, const WaitingWarn& warn,
+                      HistoryReading& reading) {
   for (const filestore::ProcessFile& file : filestore::processFiles(filestore::listFolder(folder), waitingFileWriter)) {
-    std::vector<std::string> lines;
+    WaitingContent content;
     const std::string name = file.path.filename().string();
-    if (readWaitingFile(file.path, lines) != filestore::ReadOutcome::read) {
-      warn(name, 0, "cannot be read; its rows are not weighed");
+    if (readWaitingFile(file.path, content) != filestore::ReadOutcome::read) {
+      warn(name, 0, "cannot be read; what waits in it is not weighed");
       continue;
     }
     HistoryReader reader(onRow, [&](int line, const std::string& why) { warn(name, line, why); });
-    for (const std::string& line : lines) reader.feed(line + "\r\n");
+    for (const std::string& line : content.rows) reader.feed(line + "\r\n");
     reader.finish();
-    rows += reader.rowsUsed();
+    reading.rowsWaiting += reader.rowsUsed();
+    for (std::size_t mode = 0; mode < kModeCount; ++mode) {
+      std::optional<WaitingValue>& waiting = reading.valuesWaiting[mode];
+      if (const std::optional<WaitingValue>& value = content.values[mode])
+        waiting = waiting ? laterWaitingValue(*waiting, *value) : *value;
+    }
   }
-  return rows;
 }
 
 void History::keep(const HistoryRow& row) {

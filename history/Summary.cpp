@@ -58,9 +58,19 @@ std::vector<ModeSummary> trackedModes() {
   return modes;
 }
 
-void readValueFiles(const std::filesystem::path& folder, std::vector<ModeSummary>& modes) {
+void readValueFiles(const std::filesystem::path& folder, const WaitingValues& waiting,
+                    std::vector<ModeSummary>& modes) {
   for (ModeSummary& mode : modes) {
     mode.stored = readValueFile(folder / valueFileName(mode.mode->varName), mode.storedValue);
+    const std::optional<WaitingValue>& value = waiting[tableIndex(*mode.mode)];
+    // A match's peak lands only above what the file holds, and not over a file no one can read.
+    if (!value || (value->source == ValueSource::matchPeak &&
+                   (mode.stored == filestore::ReadOutcome::unreadable ||
+                    (mode.stored == filestore::ReadOutcome::read && mode.storedValue >= value->value)))) {
+      continue;
+    }
+    mode.stored = filestore::ReadOutcome::read;
+    mode.storedValue = value->value;
   }
 }
 
@@ -73,10 +83,11 @@ void addToSummary(std::vector<ModeSummary>& modes, const HistoryRow& row) {
   }
 }
 
-std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<HistoryRow>& rows) {
+std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<HistoryRow>& rows,
+                                   const WaitingValues& waiting) {
   std::vector<ModeSummary> modes = trackedModes();
   for (const HistoryRow& row : rows) addToSummary(modes, row);
-  readValueFiles(folder, modes);
+  readValueFiles(folder, waiting, modes);
   return modes;
 }
 
@@ -132,6 +143,16 @@ std::string readingNote(const HistoryReading& reading) {
     note += " " + std::to_string(reading.rowsWaiting) +
             " rows wait for HighWater.csv (another program held it) and are weighed as its own; the next start of "
             "the game writes them there.";
+  }
+  const auto values = std::ranges::count_if(reading.valuesWaiting, [](const auto& value) { return value.has_value(); });
+  if (values == 1) {
+    note +=
+        " 1 value waits for its value file (another program held it) and is weighed as stored; the next start of "
+        "the game writes it there.";
+  } else if (values > 1) {
+    note += " " + std::to_string(values) +
+            " values wait for their value files (another program held them) and are weighed as stored; the next "
+            "start of the game writes them there.";
   }
   return note;
 }

@@ -65,10 +65,13 @@ HistoryReading readRows(const fs::path& folder, const RowSink& onRow) {
               << "; going on without the history\n";
   }
   // Rows the plug-in could not append yet are the history's too.
-  reading.rowsWaiting = readWaitingRows(folder, onRow, [](const std::string& file, int line, const std::string& why) {
-    std::cerr << "highwater-history: " << terminalText(file) << (line > 0 ? " line " + std::to_string(line) : "")
-              << ": " << terminalText(why) << '\n';
-  });
+  readWaitingFiles(
+      folder, onRow,
+      [](const std::string& file, int line, const std::string& why) {
+        std::cerr << "highwater-history: " << terminalText(file) << (line > 0 ? " line " + std::to_string(line) : "")
+                  << ": " << terminalText(why) << '\n';
+      },
+      reading);
   return reading;
 }
 
@@ -77,7 +80,7 @@ HistoryReading readRows(const fs::path& folder, const RowSink& onRow) {
 std::vector<ModeSummary> summaryOf(const fs::path& folder, HistoryReading& reading) {
   std::vector<ModeSummary> modes = trackedModes();
   reading = readRows(folder, [&](const HistoryRow& row) { addToSummary(modes, row); });
-  readValueFiles(folder, modes);
+  readValueFiles(folder, reading.valuesWaiting, modes);
   return modes;
 }
 
@@ -156,7 +159,7 @@ struct FolderReading {
 FolderReading readFolder(const fs::path& folder) {
   FolderReading read;
   read.reading = readRows(folder, [&](const HistoryRow& row) { read.history.keep(row); });
-  read.modes = summarise(folder, read.history.rows);
+  read.modes = summarise(folder, read.history.rows, read.reading.valuesWaiting);
   return read;
 }
 

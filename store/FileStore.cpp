@@ -232,6 +232,16 @@ bool appendPlanned(const fs::path& path, const AppendPlanner& plan, std::chrono:
   return appended;
 }
 
+Turn::Turn(const fs::path& path, std::chrono::milliseconds lockWait) : descriptor_(openForTurns(path)) {
+  if (descriptor_ >= 0) outcome_ = takeTurn(descriptor_, lockWait) ? Outcome::taken : Outcome::refused;
+}
+
+Turn::~Turn() {
+  if (descriptor_ < 0) return;
+  if (outcome_ == Outcome::taken) endTurn(descriptor_);
+  closeFile(descriptor_);
+}
+
 FolderState makeFolder(const fs::path& folder) {
   if (createFolder(folder)) {
     // Without this, a power cut could take the new folder, and every file flushed in it, away.

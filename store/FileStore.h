@@ -92,6 +92,29 @@ using AppendPlanner = std::function<AppendPlan(std::string_view content)>;
 bool appendPlanned(const std::filesystem::path& path, const AppendPlanner& plan,
                    std::chrono::milliseconds lockWait = kBriefWait, std::string_view start = {});
 
+// The writers' turn at a file HighWater never replaces (the history), held for as long as the object
+// lives: the same turn appends take, so that a writer may read another file, decide, and replace it
+// while no other HighWater writer does the same.
+class Turn {
+ public:
+  enum class Outcome {
+    taken,
+    refused,   // another writer held it for longer than the wait
+    unopened,  // the file cannot be opened (absent, a right refused): no turn can be taken there
+  };
+
+  Turn(const std::filesystem::path& path, std::chrono::milliseconds lockWait);
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+  ~Turn();
+
+  Outcome outcome() const { return outcome_; }
+
+ private:
+  int descriptor_ = -1;
+  Outcome outcome_ = Outcome::unopened;
+};
+
 // Removes a file; false when it is still there.
 bool removeFile(const std::filesystem::path& path);
 

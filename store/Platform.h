@@ -50,6 +50,9 @@ int openForReading(const std::filesystem::path& path, bool& missing);
 // Every write lands at the end of the file in one step, and no program that reads the file or
 // holds it open is refused because of it. A brief lock is waited out up to `lockWait`.
 int openForAppending(const std::filesystem::path& path, std::chrono::milliseconds lockWait);
+// Opens an existing file only to take writers' turns at it (takeTurn); nothing is read or written
+// through it, and others may go on reading, writing and replacing it meanwhile.
+int openForTurns(const std::filesystem::path& path);
 // Makes a temporary file of this process, empty, to write; on POSIX it never follows a link
 // someone put in its place.
 int openTemporary(const std::filesystem::path& path);

@@ -56,6 +56,9 @@ int openForAppending(const fs::path& path, std::chrono::milliseconds /*lockWait:
   return openRetrying(path, O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK);
 }
 
+// Read and write: a write lock needs a descriptor that may write.
+int openForTurns(const fs::path& path) { return openRetrying(path, O_RDWR | O_NONBLOCK); }
+
 int openTemporary(const fs::path& path) { return openRetrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW); }
 
 bool closeFile(int descriptor) { return ::close(descriptor) == 0; }

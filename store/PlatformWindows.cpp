@@ -84,6 +84,14 @@ int openForReading(const fs::path& path, bool& missing) {
   return descriptor;
 }
 
+// A handle that may read is enough to lock a byte, and it shares with a program that refuses
+// others the right to write (a spreadsheet that has the file open).
+int openForTurns(const fs::path& path) {
+  return descriptorOf(
+      CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+      _O_RDONLY);
+}
+
 // The handle may only append (FILE_APPEND_DATA without FILE_WRITE_DATA), so that every write lands
 // at the end of the file in one step, as O_APPEND does on POSIX.
 int openForAppending(const fs::path& path, std::chrono::milliseconds lockWait) {

@@ -2,6 +2,7 @@
 // read back.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -32,6 +33,24 @@ class ValueFileReader {
   bool anyDigit_ = false;
   int64_t magnitude_ = 0;
 };
+
+// Where a value to store comes from, which decides how it is stored.
+enum class ValueSource {
+  matchPeak,  // a rating the game reported: it never lowers the peak a value file holds
+  typed,      // typed into the settings panel: the player's word, stored as typed, lower or not
+};
+
+enum class StoreOutcome {
+  stored,
+  higherHeld,  // a match's peak below the one the file holds, which another host stored
+  failed,
+};
+
+// Stores `value` in the value file at `path`: a match's peak unless the file holds a higher one
+// (`held` then tells it), a typed value as typed. Called in the writers' turn at the history
+// (filestore::Turn), so that no other host's value comes between the read and the replacement.
+StoreOutcome storeValue(const std::filesystem::path& path, int32_t value, ValueSource source,
+                        std::chrono::milliseconds lockWait, int32_t& held);
 
 // Reads a value file by the reading rule, piece by piece in bounded memory: `value` is its
 // number when it was read, 0 otherwise.

@@ -83,6 +83,7 @@ int opened(int descriptor) {
 std::vector<Fault> faultsOf(std::string_view call) {
   if (call == "endTurn" || call == "dropMark") return {Fault::ended};
   if (call == "writeAll") return {Fault::failed, Fault::halfDone, Fault::ended};
+  if (call == "openForReading") return {Fault::failed, Fault::missing, Fault::ended};
   return {Fault::failed, Fault::ended};
 }
 
@@ -92,6 +93,8 @@ const char* nameOf(Fault fault) {
       return "failed";
     case Fault::halfDone:
       return "half done";
+    case Fault::missing:
+      return "missing";
     case Fault::ended:
       return "ended";
   }
@@ -127,8 +130,8 @@ std::string lastFailure() { return currentLife().lastFailedByPlan ? "a fault the
 bool failedForAMoment() { return !currentLife().lastFailedByPlan && !currentLife().ended && os::failedForAMoment(); }
 
 int openForReading(const fs::path& path, bool& missing) {
-  if (faultAt("openForReading")) {
-    missing = false;
+  if (const auto fault = faultAt("openForReading")) {
+    missing = fault == Fault::missing;
     return -1;
   }
   return platformFaults::opened(os::openForReading(path, missing));
@@ -137,6 +140,11 @@ int openForReading(const fs::path& path, bool& missing) {
 int openForAppending(const fs::path& path, std::chrono::milliseconds lockWait) {
   if (faultAt("openForAppending")) return -1;
   return platformFaults::opened(os::openForAppending(path, lockWait));
+}
+
+int openForTurns(const fs::path& path) {
+  if (faultAt("openForTurns")) return -1;
+  return platformFaults::opened(os::openForTurns(path));
 }
 
 int openTemporary(const fs::path& path) {

@@ -16,11 +16,12 @@ namespace platformFaults {
 enum class Fault {
   failed,    // fails, having done nothing (a full disk, a right refused, a device error)
   halfDone,  // half of the bytes written, then the failure
+  missing,   // an open to read finds nothing there, as when another program has just removed it
   ended,     // the process ends just before the call
 };
 
 // What a call of that name can give: every call can end the process; each that can fail gives
-// failed, writeAll also halfDone.
+// failed, writeAll also halfDone, openForReading also missing.
 std::vector<Fault> faultsOf(std::string_view call);
 const char* nameOf(Fault fault);
 

@@ -450,7 +450,7 @@ TEST(HistoryReading, SummarySetsEachValueFileBesideTheHistoryBest) {
       "Doubles,1250,Gold I Div 1,01/01/2026\r\nStandard,1200,Gold I Div 1,01/01/2026\r\n"
       "Rumble,900,Gold I Div 1,01/01/2026\r\nHoops,700,Gold I Div 1,01/01/2026\r\n";
   const std::vector<ModeSummary> modes =
-      summarise(folder.path(), readHistory(text, [](int, const std::string&) {}).rows);
+      summarise(folder.path(), readHistory(text, [](int, const std::string&) {}).rows, {});
   EXPECT_EQ(
       formatSummary(modes),
       "Mode      Stored      Best in history  Date        Rank           Peaks  Note\n"

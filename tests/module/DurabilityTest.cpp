@@ -121,7 +121,8 @@ class Durability : public ::testing::Test {
       auto stored = scenario.valueFiles.find(mode.varName);
       const bool allowed = (stored != scenario.valueFiles.end() && text == stored->second) ||
                            (stored == scenario.valueFiles.end() && text == "0") ||
-                           (std::string(mode.varName) == "duelMMR" && text == "1500");
+                           (std::string(mode.varName) == "duelMMR" && text == "1500") ||
+                           text == scenario.goneRunsValue(mode.varName);
       EXPECT_TRUE(allowed) << context << ": " << mode.varName << " holds \"" << text << '"';
       if (stored != scenario.valueFiles.end()) {
         EXPECT_TRUE(fs::exists(valueFile(mode.varName))) << context << ": " << mode.varName << " lost";
@@ -142,9 +143,12 @@ class Durability : public ::testing::Test {
     std::size_t rowsBefore = before.size();
     for (const std::string& row : waiting)
       if (countOf(before, row) == 0) ++rowsBefore;
+    const std::vector<std::string> valuesWaited = scenario.valuesThatWaited(folder());
     const ProcessResult run = corvanhost(script + "unload\n");
     ASSERT_EQ(run.exitCode, 0) << context << run.err;
     EXPECT_EQ(run.out.find("Failed"), std::string::npos) << context << "\n" << run.out;
+    EXPECT_EQ(waitedValuesNotLoaded(valuesWaited, run.out), std::vector<std::string>{}) << context;
+    EXPECT_EQ(waitingValuesIn(folder()), std::vector<std::string>{}) << context;
     rating = 3000;
     for (const Mode& mode : kModes) {
       EXPECT_EQ(readBytes(valueFile(mode.varName)), std::to_string(rating += 100)) << context << ": " << mode.varName;
@@ -245,24 +249,29 @@ TEST_F(Durability, ANewPeakReachesTheDiskBeforeItCounts) {
   const ProcessResult run =
       corvanhost(kScenarios[0].script(), {"-y", "-e", "trace=openat,write,fsync,rename,close", "-o", trace.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  // The calls on the data folder from the duel peak's temporary file on.
+  // The calls on the data folder, each named by what it touches.
   std::vector<std::string> calls;
   std::istringstream lines(readBytes(trace));
   for (std::string line; std::getline(lines, line);) {
     if (line.find(folder().string()) == std::string::npos) continue;
-    if (calls.empty() && line.find("duelMMR.txt.") == std::string::npos) continue;
     std::string call = line.substr(line.find(' '));
     call.erase(0, call.find_first_not_of(' '));
     calls.push_back(call.substr(0, call.find('(')) + (line.find(".tmp") != std::string::npos            ? " temporary"
                                                       : line.find("duelMMR.txt") != std::string::npos   ? " value file"
                                                       : line.find("HighWater.csv") != std::string::npos ? " history"
                                                                                                         : " folder"));
-    // The peak ends with its row; what comes after is the unload.
-    if (calls.back() == "close history") break;
   }
-  EXPECT_EQ(calls,
-            (std::vector<std::string>{"openat temporary", "write temporary", "fsync temporary", "close temporary",
-                                      "rename temporary", "openat folder", "fsync folder", "close folder",
+  // The duel peak: from the turn at the history, taken just before its temporary file, to its row.
+  const auto temporary = std::find(calls.begin(), calls.end(), "openat temporary");
+  ASSERT_NE(temporary, calls.end());
+  const auto start = std::find(std::make_reverse_iterator(temporary), calls.rend(), "openat history").base() - 1;
+  const auto rowWritten = std::find(temporary, calls.end(), "write history");
+  ASSERT_NE(rowWritten, calls.end());
+  const auto end = std::find(rowWritten, calls.end(), "close history") + 1;
+  EXPECT_EQ(std::vector<std::string>(start, end),
+            (std::vector<std::string>{"openat history", "openat value file", "close value file", "openat temporary",
+                                      "write temporary", "fsync temporary", "close temporary", "rename temporary",
+                                      "openat folder", "fsync folder", "close folder", "close history",
                                       "openat history", "write history", "fsync history", "close history"}));
 }
 

@@ -260,8 +260,9 @@ TEST_F(Fault, AReadOnlyHistoryKeepsItsRows) {
 }
 
 // Another writer holds the history's turn through a game with four new peaks and its end, or
-// while the game is killed: the rows wait on the disk, and the first start after it lets go
-// writes all four, in order; a second start adds nothing.
+// while the game is killed: the rows, and the values that are stored in that turn, wait on the
+// disk, and the first start after it lets go writes all four of each, the rows in order; a second
+// start adds nothing.
 TEST_F(Fault, RowsHeldOutThroughTheEndOrAKillLandAtTheNextStart) {
   const std::string peaks = "load\nonline on\n" + matchScript(10, 1500) + matchScript(11, 1600) +
                             matchScript(13, 1700) + matchScript(27, 1800);
@@ -280,7 +281,10 @@ TEST_F(Fault, RowsHeldOutThroughTheEndOrAKillLandAtTheNextStart) {
       } else {
         const ChildResult run = corvanhostIn(asIs, data, peaks + "unload\n", scratch.path());
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), 'F'), 5) << "four peaks and the unload:\n" << run.out;
+        std::size_t rowsRefused = 0;
+        for (std::size_t at = 0; (at = run.out.find("Failed to update HighWater.csv", at)) != std::string::npos; ++at)
+          ++rowsRefused;
+        EXPECT_EQ(rowsRefused, 5u) << "four peaks and the unload:\n" << run.out;
       }
       EXPECT_EQ(readBytes(history()), kHistory) << killed;
     }
@@ -290,6 +294,11 @@ TEST_F(Fault, RowsHeldOutThroughTheEndOrAKillLandAtTheNextStart) {
       EXPECT_EQ(run.out.find("Failed"), std::string::npos) << run.out;
       EXPECT_EQ(readBytes(history()), kHistory + rows) << (killed ? "killed" : "ended") << ", start " << start;
       EXPECT_EQ(waitingRowsIn(folder()), std::vector<std::string>{});
+      EXPECT_EQ(waitingValuesIn(folder()), std::vector<std::string>{});
+      for (const auto& [name, value] :
+           {std::pair{"duelMMR", "1500"}, {"doublesMMR", "1600"}, {"standardMMR", "1700"}, {"hoopsMMR", "1800"}}) {
+        EXPECT_EQ(readBytes(file(name)), value) << name;
+      }
     }
   }
 }
@@ -332,7 +341,7 @@ TEST_F(Fault, AValueFileReplacedMidSession) {
   };
 
   // Another program rewrites the file while the game runs: the next peak replaces it whole.
-  writeBytes(file("duelMMR"), "99999 written by someone else");
+  writeBytes(file("duelMMR"), "written by someone else");
   peak(1500.0f);
   EXPECT_EQ(readBytes(file("duelMMR")), "1500");
 

@@ -355,20 +355,32 @@ std::vector<CrashState> strictStates(const std::vector<Effect>& effects) {
 struct Promises {
   std::map<std::string, std::string> valueFiles;         // by file name
   std::set<std::string> rows;                            // history lines, header included
+  std::set<std::string> values;                          // waiting values, as their lines
   std::map<std::string, std::set<std::string>> written;  // every content each value file had
 };
 
 bool isValueFile(const std::string& name) { return name.ends_with(".txt"); }
 bool isWaitingFile(const std::string& name) { return name.starts_with("HighWater-waiting.") && name.ends_with(".csv"); }
 
-// The rows that wait in the waiting files of what a person sees.
-std::vector<std::string> waitingRows(const std::map<std::string, std::string>& seen) {
-  std::vector<std::string> rows;
+// The lines that wait in the waiting files of what a person sees: rows, or with `values`, values.
+std::vector<std::string> waitingLines(const std::map<std::string, std::string>& seen, bool values) {
+  std::vector<std::string> lines;
   for (const auto& [path, text] : seen) {
     if (!isWaitingFile(path.substr(path.find('/') + 1))) continue;
-    for (const std::string& line : crLfLines(text)) rows.push_back(line);
+    for (const std::string& line : crLfLines(text)) {
+      if (isWaitingValueLine(line) == values) lines.push_back(line);
+    }
   }
-  return rows;
+  return lines;
+}
+std::vector<std::string> waitingRows(const std::map<std::string, std::string>& seen) {
+  return waitingLines(seen, false);
+}
+
+// A waiting value's line taken apart: its value file's name and its number.
+std::pair<std::string, long long> waitingValueOf(const std::string& line) {
+  const std::size_t comma = line.find(',');
+  return {line.substr(0, comma), std::stoll(line.substr(comma + 1))};
 }
 
 Promises promisesAt(const std::vector<Effect>& effects, std::size_t point) {
@@ -385,7 +397,8 @@ Promises promisesAt(const std::vector<Effect>& effects, std::size_t point) {
         if (isValueFile(name)) promises.valueFiles[name] = disk.files[file];
         // A waiting file is flushed before it takes its place, as a value file is.
         if (isWaitingFile(name)) {
-          for (const std::string& row : crLfLines(disk.files[file])) promises.rows.insert(row);
+          for (const std::string& line : crLfLines(disk.files[file]))
+            (isWaitingValueLine(line) ? promises.values : promises.rows).insert(line);
         }
       }
     }
@@ -427,6 +440,18 @@ std::vector<std::string> problemsAfterTheCut(const CrashState& state, const Prom
     for (const std::string& row : promises.rows) {
       if (std::find(lines.begin(), lines.end(), row) == lines.end()) problems.push_back("flushed line lost: " + row);
     }
+  }
+  // A flushed waiting value is in its value file, or still waits, or a higher peak is in either.
+  const std::vector<std::string> waiting = waitingLines(seen, true);
+  for (const std::string& value : promises.values) {
+    const auto [name, number] = waitingValueOf(value);
+    auto file = seen.find(folder + name);
+    const bool stored =
+        file != seen.end() && std::regex_match(file->second, wholeNumber) && std::stoll(file->second) >= number;
+    const bool waits = std::any_of(waiting.begin(), waiting.end(), [&](const std::string& line) {
+      return waitingValueOf(line).first == name && waitingValueOf(line).second >= number;
+    });
+    if (!stored && !waits) problems.push_back("flushed waiting value lost: " + value);
   }
   return problems;
 }
@@ -503,6 +528,10 @@ class PowerCut : public ::testing::Test {
       if (std::count(lines.begin(), lines.end(), row) != 1) problems.push_back("the waiting row " + row + " not once");
     }
     if (!waitingRowsIn(folder).empty()) problems.push_back("rows still wait");
+    // Every value that waited lands as the start begins: the peak it loads is that one or higher.
+    for (const std::string& problem : waitedValuesNotLoaded(waitingLines(before, true), run.out))
+      problems.push_back(problem);
+    if (!waitingValuesIn(folder).empty()) problems.push_back("values still wait");
     for (const std::string& line : lines) {
       for (const std::string& row : waited) {
         if (line != row && row.starts_with(line)) problems.push_back("a torn piece of a waiting row stays: " + line);

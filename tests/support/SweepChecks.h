@@ -66,24 +66,43 @@ class SweepChecks {
       const std::string text = readBytes(valueFile(mode.varName));
       const bool allowed = (stored != scenario_.valueFiles.end() && text == stored->second) ||
                            (stored == scenario_.valueFiles.end() && text == "0") ||
-                           (std::string(mode.varName) == "duelMMR" && text == "1500");
+                           (std::string(mode.varName) == "duelMMR" && text == "1500") ||
+                           text == scenario_.goneRunsValue(mode.varName);
       EXPECT_TRUE(allowed) << context << ": " << mode.varName << " holds \"" << text << '"';
     }
     historyRows(context);
   }
 
+  // The uninterrupted run's log as it reads when the start does not find what a run now gone left
+  // waiting (its folder or its waiting file could not be read), which then lands at a later start:
+  // each of that run's values loaded as the value file holds it.
+  std::vector<std::string> withGoneRunsValuesUnlanded(std::vector<std::string> log) const {
+    for (std::size_t i = 0; i + 1 < log.size(); ++i) {
+      for (const auto& [varName, stored] : scenario_.valueFiles) {
+        if (log[i] == "Attempting to pull mmr from: " + varName + ".txt" && !scenario_.goneRunsValue(varName).empty())
+          log[i + 1] = "MMR value found: " + stored;
+      }
+    }
+    return log;
+  }
+
   // A failed call that the plug-in tries again: the run ends as the uninterrupted one, or says
-  // why not in its log; the peak is stored, and its row is in the history or waits for it, once.
+  // why not in its log, or leaves what a gone run left waiting to a later start; the peak is
+  // stored, and its row is in the history or waits for it, once.
   void checkFailedCall(const std::vector<std::string>& uninterrupted, const std::vector<std::string>& log,
                        const std::string& context) const {
-    if (log != uninterrupted) {
+    const std::vector<std::string> unlanded = withGoneRunsValuesUnlanded(uninterrupted);
+    if (log != uninterrupted && log != unlanded) {
       const bool logged = std::any_of(log.begin(), log.end(), [](const std::string& line) {
-        return line.find("Failed") != std::string::npos || line.find("failed") != std::string::npos;
+        // A file the system said was not there is told as created.
+        return line.find("Failed") != std::string::npos || line.find("failed") != std::string::npos ||
+               line.find("doesn't exist") != std::string::npos;
       });
       std::string lines;
       for (const std::string& line : log) lines += line + "\n";
-      EXPECT_TRUE(logged || onlyCreatedLinesLeftOut(uninterrupted, log)) << context << " changed the run unlogged:\n"
-                                                                         << lines;
+      EXPECT_TRUE(logged || onlyCreatedLinesLeftOut(uninterrupted, log) || onlyCreatedLinesLeftOut(unlanded, log))
+          << context << " changed the run unlogged:\n"
+          << lines;
     }
     if (!std::filesystem::is_directory(folder())) return;
     EXPECT_EQ(readBytes(valueFile("duelMMR")), "1500") << context;
@@ -111,8 +130,13 @@ class SweepChecks {
     for (const std::string& row : waiting) {
       if (std::count(before.begin(), before.end(), row) == 0) ++rowsBefore;
     }
+    const std::vector<std::string> valuesWaited = scenario_.valuesThatWaited(folder());
     const std::vector<std::string> log = fresh_(script + "unload\n", context + ", next start-up");
     for (const std::string& line : log) EXPECT_EQ(line.find("Failed"), std::string::npos) << context << ": " << line;
+    std::string logText;
+    for (const std::string& line : log) logText += line + "\n";
+    EXPECT_EQ(waitedValuesNotLoaded(valuesWaited, logText), std::vector<std::string>{}) << context;
+    EXPECT_EQ(waitingValuesIn(folder()), std::vector<std::string>{}) << context;
     rating = 3000;
     for (const expected::Mode& mode : expected::kModes) {
       EXPECT_EQ(readBytes(valueFile(mode.varName)), std::to_string(rating += 100)) << context << ": " << mode.varName;

@@ -20,20 +20,36 @@ inline std::string matchScript(int playlist, int rating) {
          "\nevent matchend\n";
 }
 
+// Whether a waiting file's line is a value waiting for its value file ("duelMMR.txt,1500,peak"),
+// not a row.
+inline bool isWaitingValueLine(const std::string& line) {
+  static const std::regex form("[a-z]+MMR\\.txt,-?[0-9]+,(peak|typed)");
+  return std::regex_match(line, form);
+}
+
 // A data folder as a session finds it, the session itself, and what it may leave behind.
 struct Scenario {
   const char* name;
   std::map<std::string, std::string> valueFiles;  // by variable name; a mode not listed has no file
   std::string history;                            // empty: no history file
   bool folder = true;
-  std::string waiting = "";  // rows a run now gone left waiting for the history; empty: none
+  std::string waiting = "";  // rows and values a run now gone left waiting; empty: none
   bool historyHeld = false;  // another program holds the history through the session
 
   // The rows a run now gone left waiting: whatever happens, each lands in the history once.
   std::vector<std::string> goneRunsRows() const {
     std::vector<std::string> rows = crLfLines(waiting);
-    rows.erase(std::remove(rows.begin(), rows.end(), std::string()), rows.end());
+    std::erase_if(rows, [](const std::string& line) { return line.empty() || isWaitingValueLine(line); });
     return rows;
+  }
+
+  // The text of the value a run now gone left waiting for the mode's value file; empty: none.
+  std::string goneRunsValue(const std::string& varName) const {
+    for (const std::string& line : crLfLines(waiting)) {
+      if (isWaitingValueLine(line) && line.starts_with(varName + ".txt,"))
+        return line.substr(line.find(',') + 1, line.rfind(',') - line.find(',') - 1);
+    }
+    return "";
   }
 
   // The waiting file of a run now gone: no process has that number.
@@ -50,6 +66,10 @@ struct Scenario {
     }
     return text + matchScript(10, 1500) + "unload\n";
   }
+
+  // The values that waited before a start in `dataFolder`: those its waiting files hold, and the one a
+  // run now gone left, which no run may lose.
+  std::vector<std::string> valuesThatWaited(const std::filesystem::path& dataFolder) const;
 
   // Makes the host data path `data` afresh, as the session finds it.
   void arrange(const std::filesystem::path& data) const {
@@ -71,18 +91,29 @@ struct Scenario {
   }
 };
 
-// The rows waiting for the history in `folder`, from every waiting file there.
-inline std::vector<std::string> waitingRowsIn(const std::filesystem::path& folder) {
-  std::vector<std::string> rows;
+// The lines of every waiting file in `folder` that `wanted` takes.
+template <typename Wanted>
+std::vector<std::string> waitingLinesIn(const std::filesystem::path& folder, Wanted wanted) {
+  std::vector<std::string> lines;
   std::error_code error;
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
     const std::string name = entry->path().filename().string();
     if (!name.starts_with("HighWater-waiting.") || !name.ends_with(".csv")) continue;
     for (const std::string& line : crLfLines(readBytes(entry->path()))) {
-      if (!line.empty()) rows.push_back(line);
+      if (!line.empty() && wanted(line)) lines.push_back(line);
     }
   }
-  return rows;
+  return lines;
+}
+
+// The rows waiting for the history in `folder`, from every waiting file there.
+inline std::vector<std::string> waitingRowsIn(const std::filesystem::path& folder) {
+  return waitingLinesIn(folder, [](const std::string& line) { return !isWaitingValueLine(line); });
+}
+
+// The values waiting for their value files in `folder`, as their lines.
+inline std::vector<std::string> waitingValuesIn(const std::filesystem::path& folder) {
+  return waitingLinesIn(folder, isWaitingValueLine);
 }
 
 inline const Scenario kScenarios[] = {
@@ -97,13 +128,37 @@ inline const Scenario kScenarios[] = {
      expected::kHistoryHeader + "\r\nDuel,1202,Champion I Div 1,01/12/2026\r\n"},
     {"first run", {}, "", false},
     {"files missing", {{"duelMMR", "1202"}, {"standardMMR", "1400"}, {"rumbleMMR", "1000"}, {"snowdayMMR", "800"}}, ""},
-    {"rows waiting",
+    {"rows and a value waiting",
      {{"duelMMR", "1202"}, {"doublesMMR", "1300"}},
      expected::kHistoryHeader + "\r\nDuel,1100,Champion I Div 1,01/12/2026\r\n",
      true,
-     "Duel,1202,Champion I Div 1,02/12/2026\r\nDoubles,1300,Champion I Div 2,02/12/2026\r\n"},
+     "Duel,1202,Champion I Div 1,02/12/2026\r\nDoubles,1350,Champion I Div 2,02/12/2026\r\n"
+     "doublesMMR.txt,1350,peak\r\n"},
     {"history held", {{"duelMMR", "1202"}}, "", true, "", true},
 };
+
+inline std::vector<std::string> Scenario::valuesThatWaited(const std::filesystem::path& dataFolder) const {
+  std::vector<std::string> values = waitingValuesIn(dataFolder);
+  for (const std::string& line : crLfLines(waiting)) {
+    if (isWaitingValueLine(line)) values.push_back(line);
+  }
+  return values;
+}
+
+// What is wrong with the values that waited (`waited`, their lines) once a start has loaded the
+// peaks and logged them in `log`: each loaded as it waited, or higher.
+inline std::vector<std::string> waitedValuesNotLoaded(const std::vector<std::string>& waited, const std::string& log) {
+  std::vector<std::string> problems;
+  for (const std::string& line : waited) {
+    const std::string name = line.substr(0, line.find(','));
+    const long long value = std::stoll(line.substr(name.size() + 1));
+    const std::string pulled = "Attempting to pull mmr from: " + name + "\nMMR value found: ";
+    const std::size_t at = log.find(pulled);
+    if (at == std::string::npos || std::stoll(log.substr(at + pulled.size())) < value)
+      problems.push_back("the start did not load the waiting value " + line);
+  }
+  return problems;
+}
 
 // Whether `line` is a whole history row as the plug-in writes it.
 inline bool isRow(const std::string& line) {

@@ -16,6 +16,8 @@ const std::string kHeader = "GameMode,PeakMMR,Rank,DateAchieved\r\n";
 const std::string kFirst = "Duel,1500,Champion I Div 2,05/03/2021";
 const std::string kSecond = "Hoops,900, Grand Champion III Div 1,06/03/2021";
 const std::string kThird = "Doubles,1600,Champion I Div 2,07/03/2021";
+const TrackedMode& kDuel = *findModeByVarName("duelMMR");
+const std::size_t kDuelIndex = tableIndex(kDuel);
 
 class WaitingWritesStates : public ::testing::Test {
  protected:
@@ -34,7 +36,21 @@ class WaitingWritesStates : public ::testing::Test {
     fs::remove(history());
     writeBytes(history(), text);
   }
-  bool land(WaitingWrites& rows) { return rows.land(data.path(), std::chrono::milliseconds(0)); }
+  fs::path valueFile() const { return valueFilePath(data.path(), "duelMMR"); }
+  // A value file refuses every replacement, and every read, while a folder stands in its place.
+  void refuseValues() { fs::create_directory(valueFile()); }
+  void acceptValues(const std::string& text) {
+    fs::remove(valueFile());
+    writeBytes(valueFile(), text);
+  }
+  bool land(WaitingWrites& rows) { return landing(rows).rowsLanded; }
+  WaitingWrites::Landing landing(WaitingWrites& writes) {
+    return writes.land(data.path(), WaitingWrites::Writes::all, std::chrono::milliseconds(0),
+                       [&](const TrackedMode& mode, int32_t value) { held.emplace_back(mode.varName, value); });
+  }
+
+  // The peaks found held in a value file, by mode, in the order found.
+  std::vector<std::pair<std::string, int32_t>> held;
 
   TempDir data;
 };
@@ -96,6 +112,76 @@ TEST_F(WaitingWritesStates, RecoveredRowsAndANewerOneLandAtOnce) {
   EXPECT_EQ(rows.state(), State::none);
   EXPECT_EQ(waitingText(), "absent");
   EXPECT_EQ(readBytes(history()), kHeader + kFirst + "\r\n" + kSecond + "\r\n" + kThird + "\r\n");
+}
+
+// A value waits in the same file and states as the rows, lands apart from them, and leaves the
+// file once it lands.
+TEST_F(WaitingWritesStates, AValueWaitsBesideTheRowsAndLandsApart) {
+  WaitingWrites writes;
+  refuseAppends();
+  refuseValues();
+  writes.add(kFirst);
+  writes.add(kDuel, {1500, ValueSource::matchPeak});
+  EXPECT_EQ(writes.state(), State::unsaved);
+  WaitingWrites::Landing landed = landing(writes);
+  EXPECT_FALSE(landed.rowsLanded);
+  EXPECT_EQ(landed.notStored[kDuelIndex], (WaitingValue{1500, ValueSource::matchPeak}));
+  EXPECT_EQ(writes.state(), State::saved);
+  EXPECT_EQ(waitingText(), kFirst + "\r\nduelMMR.txt,1500,peak\r\n");
+  // A lower peak does not take the higher one's place; a typed value does.
+  writes.add(kDuel, {1400, ValueSource::matchPeak});
+  EXPECT_EQ(writes.state(), State::saved);
+  writes.add(kDuel, {1200, ValueSource::typed});
+  EXPECT_EQ(writes.state(), State::outdated);
+  // The history takes the row; the value still waits, alone in the file.
+  acceptAppends(kHeader);
+  landed = landing(writes);
+  EXPECT_TRUE(landed.rowsLanded);
+  EXPECT_EQ(writes.state(), State::saved);
+  EXPECT_EQ(waitingText(), "duelMMR.txt,1200,typed\r\n");
+  // The value file is free again: the typed value is the player's word, lower or not.
+  acceptValues("1500");
+  landed = landing(writes);
+  EXPECT_EQ(landed.notStored[kDuelIndex], std::nullopt);
+  EXPECT_EQ(writes.state(), State::none);
+  EXPECT_EQ(waitingText(), "absent");
+  EXPECT_EQ(readBytes(valueFile()), "1200");
+  EXPECT_EQ(readBytes(history()), kHeader + kFirst + "\r\n");
+}
+
+// Straight from recoveredOutdated, everything landing at once: the recovered peak is compared with
+// what the value file holds now (another host stored a higher one), and lowers nothing.
+TEST_F(WaitingWritesStates, ARecoveredPeakAndANewerRowLandAtOnceLoweringNothing) {
+  writeBytes(waitingFile(), kFirst + "\r\nduelMMR.txt,1400,peak\r\n");
+  acceptAppends(kHeader + kFirst + "\r\n");  // the earlier load landed the row before it ended
+  acceptValues("1500");
+  WaitingWrites writes;
+  writes.find(filestore::listFolder(dataFolderOf(data.path())));
+  EXPECT_EQ(writes.state(), State::recovered);
+  writes.add(kThird);
+  EXPECT_EQ(writes.state(), State::recoveredOutdated);
+  EXPECT_TRUE(land(writes));
+  EXPECT_EQ(writes.state(), State::none);
+  EXPECT_EQ(waitingText(), "absent");
+  EXPECT_EQ(readBytes(valueFile()), "1500");
+  EXPECT_EQ(held, (std::vector<std::pair<std::string, int32_t>>{{"duelMMR", 1500}}));
+  EXPECT_EQ(readBytes(history()), kHeader + kFirst + "\r\n" + kThird + "\r\n");
+}
+
+// A value lands while recovered rows still cannot: the file keeps the recovered rows alone, and
+// they still go through the landing plan.
+TEST_F(WaitingWritesStates, ALandedValueLeavesTheRecoveredRowsWaiting) {
+  writeBytes(waitingFile(), kFirst + "\r\nduelMMR.txt,1400,peak\r\n");
+  refuseAppends();
+  WaitingWrites writes;
+  writes.find(filestore::listFolder(dataFolderOf(data.path())));
+  EXPECT_FALSE(land(writes));
+  EXPECT_EQ(writes.state(), State::recovered);
+  EXPECT_EQ(waitingText(), kFirst + "\r\n");
+  EXPECT_EQ(readBytes(valueFile()), "1400");
+  acceptAppends(kHeader + kFirst + "\r\n");
+  EXPECT_TRUE(land(writes));
+  EXPECT_EQ(readBytes(history()), kHeader + kFirst + "\r\n");
 }
 
 TEST_F(WaitingWritesStates, AtMostTheLimitWaitsAndTheOldestGoesFirst) {
