@@ -82,7 +82,7 @@ void WaitingWrites::find(const filestore::FolderListing& listing) {
   for (filestore::ProcessFile& file : filestore::processFiles(listing, waitingFileWriter)) {
     if (!filestore::leftBehind(file.writer)) continue;
     if (file.writer != self) {
-      others_.push_back(std::move(file.path));
+      others_.push_back(OtherFile{std::move(file.path)});
       continue;
     }
     WaitingContent content;
@@ -148,11 +148,15 @@ bool WaitingWrites::landOthers(const Paths& paths, Writes writes, std::chrono::m
     WaitingContent content;
     // Missing: another host landed it meanwhile. Unreadable: left for the next start-up, since a
     // file no one can read must not hold back everything else.
-    if (readWaitingFile(*other, content) != filestore::ReadOutcome::read) {
+    if (readWaitingFile(other->path, content) != filestore::ReadOutcome::read) {
       other = others_.erase(other);
       continue;
     }
-    bool landed = writes != Writes::rows && storeValues(paths, content.values, lockWait, onHeld, landing.notStored);
+    // Values that landed before, which the file still holds, are written out of it now.
+    bool landed = other->valuesLanded;
+    if (other->valuesLanded) content.values = {};
+    if (writes != Writes::rows && storeValues(paths, content.values, lockWait, onHeld, landing.notStored))
+      landed = true;
     if (!rowsBlocked && !content.rows.empty()) {
       rowsBlocked = !appendUnlanded(paths.history, content.rows, lockWait);
       if (!rowsBlocked) {
@@ -162,14 +166,17 @@ bool WaitingWrites::landOthers(const Paths& paths, Writes writes, std::chrono::m
     }
     if (content.empty()) {
       // Should the file stay, the next start-up finds its rows in the history and its values stored.
-      filestore::removeFile(*other);
+      filestore::removeFile(other->path);
       other = others_.erase(other);
       continue;
     }
-    // What landed leaves the file, so that no value lands again over a newer one.
-    if (landed) {
-      filestore::replaceFile(*other, waitingFileText({content.rows.begin(), content.rows.end()}, content.values),
-                             lockWait);
+    const bool valuesWait = !WaitingContent{{}, content.values}.empty();
+    if (landed && writes == Writes::values && !valuesWait) {
+      other->valuesLanded = true;
+    } else if (landed) {
+      // What landed leaves the file, so that no value lands again over a newer one.
+      other->valuesLanded = !filestore::replaceFile(
+          other->path, waitingFileText({content.rows.begin(), content.rows.end()}, content.values), lockWait);
     }
     rowsWait = rowsWait || !content.rows.empty();
     ++other;

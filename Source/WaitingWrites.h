@@ -102,6 +102,14 @@ class WaitingWrites {
   std::deque<std::string> rows_;
   // This process's values, one at most per mode.
   WaitingValues values_;
+  // A waiting file of a process now gone.
+  struct OtherFile {
+    std::filesystem::path path;
+    // Its values have landed, and it still holds them: a landing of values alone leaves the file
+    // as it is when every value landed, since the rows' landing right after removes it or writes
+    // it anew without them.
+    bool valuesLanded = false;
+  };
   // Waiting files of processes now gone, oldest first.
-  std::vector<std::filesystem::path> others_;
+  std::vector<OtherFile> others_;
 };

@@ -108,10 +108,16 @@ namespace {
 
 constexpr int64_t kMostRoomAtOnce = int64_t{64} << 20;
 
-// Opens a regular file to read it; -1, with the outcome, when it cannot be; `size` its length.
-int openRegular(const fs::path& path, int64_t& size, ReadOutcome& outcome) {
+// Opens a regular file to read it, waiting out a brief lock up to `lockWait`; -1, with the
+// outcome, when it cannot be; `size` its length.
+int openRegular(const fs::path& path, int64_t& size, ReadOutcome& outcome,
+                std::chrono::milliseconds lockWait = std::chrono::milliseconds(0)) {
   bool missing = false;
-  const int descriptor = openForReading(path, missing);
+  int descriptor = -1;
+  waitingOutLocks(lockWait, [&] {
+    descriptor = openForReading(path, missing);
+    return descriptor >= 0 || missing;
+  });
   outcome = missing ? ReadOutcome::missing : ReadOutcome::unreadable;
   if (descriptor < 0) return -1;
   size = regularFileSize(descriptor);
@@ -142,10 +148,11 @@ ReadOutcome readEach(int descriptor, int64_t size, std::size_t most, Room room, 
 
 }  // namespace
 
-ReadOutcome readPieces(const fs::path& path, const std::function<bool(std::string_view)>& consume) {
+ReadOutcome readPieces(const fs::path& path, const std::function<bool(std::string_view)>& consume,
+                       std::chrono::milliseconds lockWait) {
   int64_t size = 0;
   ReadOutcome outcome;
-  const int descriptor = openRegular(path, size, outcome);
+  const int descriptor = openRegular(path, size, outcome, lockWait);
   if (descriptor < 0) return outcome;
   char buffer[65536];
   return readEach(

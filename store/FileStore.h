@@ -32,8 +32,10 @@ std::string lastFailure();
 // Reads a regular file from its start, handing each piece in turn to `consume`, which returns
 // false once it has seen enough. A path that does not exist is `missing`; one that exists but
 // cannot be opened or read, or is no regular file (a folder, a FIFO, a device), is `unreadable`.
-// On Windows the file stays open to others for reading, writing and replacing meanwhile.
-ReadOutcome readPieces(const std::filesystem::path& path, const std::function<bool(std::string_view)>& consume);
+// On Windows the file stays open to others for reading, writing and replacing meanwhile. A brief
+// lock on the open is waited out up to `lockWait`.
+ReadOutcome readPieces(const std::filesystem::path& path, const std::function<bool(std::string_view)>& consume,
+                       std::chrono::milliseconds lockWait = std::chrono::milliseconds(0));
 // The same, each piece read straight onto the end of `text`, whose room is made once for the
 // whole file; `enough` is told how many bytes the piece added. What was read stays in `text`.
 ReadOutcome readOnto(const std::filesystem::path& path, std::string& text,

@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace filestore {
@@ -31,13 +30,18 @@ std::string lastFailure();
 // writer, or a signal): worth trying again.
 bool failedForAMoment();
 
+// Lets a moment (2 ms) pass before a call is tried again. On Windows a system call: the C++
+// library's sleep would, in a module built with MinGW, take a thread-local slot that the module
+// never gives back, however often a host loads it.
+void pauseAMoment();
+
 // Tries `attempt` again while it fails for a moment, until `wait` has passed.
 template <typename Attempt>
 bool waitingOutLocks(std::chrono::milliseconds wait, Attempt attempt) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (!attempt()) {
     if (!failedForAMoment() || std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    pauseAMoment();
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <system_error>
+#include <thread>
 
 #include "FileStore.h"
 #include "Platform.h"
@@ -45,6 +46,12 @@ namespace platform {
 std::string lastFailure() { return errno == 0 ? std::string() : std::generic_category().message(errno); }
 
 bool failedForAMoment() { return errno == EAGAIN || errno == EACCES || errno == EINTR; }
+
+void pauseAMoment() {
+  const int saved = errno;
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  errno = saved;
+}
 
 int openForReading(const fs::path& path, bool& missing) {
   const int descriptor = openRetrying(path, O_RDONLY | O_NONBLOCK);

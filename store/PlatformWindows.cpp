@@ -76,6 +76,8 @@ bool failedForAMoment() {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
 }
 
+void pauseAMoment() { Sleep(2); }
+
 int openForReading(const fs::path& path, bool& missing) {
   const int descriptor = descriptorOf(
       CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),

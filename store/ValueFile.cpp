@@ -59,10 +59,11 @@ int32_t valueFileNumber(std::string_view text) {
   return reader.value();
 }
 
-filestore::ReadOutcome readValueFile(const std::filesystem::path& path, int32_t& value) {
+filestore::ReadOutcome readValueFile(const std::filesystem::path& path, int32_t& value,
+                                     std::chrono::milliseconds lockWait) {
   ValueFileReader reader;
-  const filestore::ReadOutcome outcome =
-      filestore::readPieces(path, [&](std::string_view piece) { return reader.feed(piece); });
+  const filestore::ReadOutcome outcome = filestore::readPieces(
+      path, [&](std::string_view piece) { return reader.feed(piece); }, lockWait);
   value = outcome == filestore::ReadOutcome::read ? reader.value() : 0;
   return outcome;
 }
@@ -70,7 +71,7 @@ filestore::ReadOutcome readValueFile(const std::filesystem::path& path, int32_t&
 StoreOutcome storeValue(const std::filesystem::path& path, int32_t value, ValueSource source,
                         std::chrono::milliseconds lockWait, int32_t& held) {
   if (source == ValueSource::matchPeak) {
-    switch (readValueFile(path, held)) {
+    switch (readValueFile(path, held, lockWait)) {
       case filestore::ReadOutcome::read:
         if (held > value) return StoreOutcome::higherHeld;
         break;

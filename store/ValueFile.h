@@ -53,5 +53,6 @@ StoreOutcome storeValue(const std::filesystem::path& path, int32_t value, ValueS
                         std::chrono::milliseconds lockWait, int32_t& held);
 
 // Reads a value file by the reading rule, piece by piece in bounded memory: `value` is its
-// number when it was read, 0 otherwise.
-filestore::ReadOutcome readValueFile(const std::filesystem::path& path, int32_t& value);
+// number when it was read, 0 otherwise. A brief lock on it is waited out up to `lockWait`.
+filestore::ReadOutcome readValueFile(const std::filesystem::path& path, int32_t& value,
+                                     std::chrono::milliseconds lockWait = std::chrono::milliseconds(0));

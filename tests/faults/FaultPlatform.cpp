@@ -127,6 +127,8 @@ namespace os = filestore::systemCalls;
 
 std::string lastFailure() { return currentLife().lastFailedByPlan ? "a fault the test planned" : os::lastFailure(); }
 
+void pauseAMoment() { os::pauseAMoment(); }
+
 bool failedForAMoment() { return !currentLife().lastFailedByPlan && !currentLife().ended && os::failedForAMoment(); }
 
 int openForReading(const fs::path& path, bool& missing) {

@@ -38,21 +38,27 @@ const std::pair<DWORD, const char*> kErrors[] = {
 
 // One worker of a sweep: a data folder and a copy of the module of its own (a module keeps its
 // plug-in in a global, and its counts are the thread's), in which it runs one case after another.
+// The copy stays loaded from the first case to the last: a module built with MinGW takes a
+// thread-local slot of the process at each load and never gives it back, and a sweep loads it
+// more often than a process has slots.
 class Worker {
  public:
   Worker() {
     static std::atomic<int> workers = 0;
     module = scratch.path() / ("HighWater-worker" + std::to_string(++workers) + ".dll");
     fs::copy_file(pathFromText(HIGHWATER_MODULE), module);
+    held_ = LoadLibraryW(module.c_str());
+    EXPECT_GT(faults::patchImports(held_), 5) << "the module imports its file calls";
   }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  ~Worker() { FreeLibrary(held_); }
 
   void arrange(const Scenario& scenario) { scenario.arrange(data); }
 
   // Replays `script` in this process with the module's calls counted, and the call `plan` names
   // failed; the log it wrote.
   std::vector<std::string> replay(const std::string& script, faults::Plan plan, const std::string& context) {
-    HMODULE held = LoadLibraryW(module.c_str());
-    EXPECT_GT(faults::patchImports(held), 5) << "the module imports its file calls";
     faults::gPlan = plan;
     faults::gCalls = 0;
     faults::gFailed = "";
@@ -67,7 +73,6 @@ class Worker {
       ADD_FAILURE() << context << ": an exception reached the host";
     }
     faults::gPlan = {};
-    FreeLibrary(held);
     return {host.logLines().begin(), host.logLines().end()};
   }
 
@@ -133,6 +138,9 @@ class Worker {
   TempDir scratch;
   fs::path data = scratch.path() / "data";
   fs::path module;
+
+ private:
+  HMODULE held_ = nullptr;
 };
 
 // A sweep's cases run on several workers at once: each waits on the disk or on a Wine process,
