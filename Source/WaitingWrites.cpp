@@ -184,11 +184,6 @@ bool WaitingWrites::landOthers(const Paths& paths, Writes writes, std::chrono::m
   return !rowsWait;
 }
 
-bool WaitingWrites::landOwnValues(const Paths& paths, std::chrono::milliseconds lockWait, const HeldValue& onHeld,
-                                  Landing& landing) {
-  return storeValues(paths, values_, lockWait, onHeld, landing.notStored);
-}
-
 bool WaitingWrites::landOwnRows(const Paths& paths, std::chrono::milliseconds lockWait) {
   const bool recovered = state_ == State::recovered || state_ == State::recoveredOutdated;
   const bool landed =
@@ -215,12 +210,11 @@ WaitingWrites::Landing WaitingWrites::land(const fs::path& hostDataPath, Writes 
   const fs::path waitingFile = waitingFilePath(hostDataPath, filestore::currentProcess());
   Landing landing;
   const bool othersRowsLanded = landOthers(paths, writes, lockWait, onHeld, landing);
-  bool landed = writes != Writes::rows && landOwnValues(paths, lockWait, onHeld, landing);
-  if (writes != Writes::values && !rows_.empty()) {
-    landing.rowsLanded = othersRowsLanded && landOwnRows(paths, lockWait);
-    landed = landed || landing.rowsLanded;
-  } else if (writes != Writes::values) {
-    landing.rowsLanded = othersRowsLanded;
+  bool landed = writes != Writes::rows && storeValues(paths, values_, lockWait, onHeld, landing.notStored);
+  if (writes != Writes::values) {
+    const bool ownRows = !rows_.empty();
+    landing.rowsLanded = othersRowsLanded && (!ownRows || landOwnRows(paths, lockWait));
+    landed = landed || (ownRows && landing.rowsLanded);
   }
   if (landed) afterLanding();
   if (state_ == State::landedFileLeft && filestore::removeFile(waitingFile)) state_ = State::none;

@@ -81,8 +81,6 @@ class WaitingWrites {
   // Lands the other runs' waiting files; true once none of their rows waits.
   bool landOthers(const Paths& paths, Writes writes, std::chrono::milliseconds lockWait, const HeldValue& onHeld,
                   Landing& landing);
-  // Lands this process's values; true when any landed.
-  bool landOwnValues(const Paths& paths, std::chrono::milliseconds lockWait, const HeldValue& onHeld, Landing& landing);
   // Stores each value of `values` in its value file; those that land leave `values`, those whose
   // try failed are also noted in `notStored`. True when any landed.
   static bool storeValues(const Paths& paths, WaitingValues& values, std::chrono::milliseconds lockWait,
