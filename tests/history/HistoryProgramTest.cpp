@@ -322,6 +322,35 @@ TEST(HistoryProgram, RowsThatWaitForTheHistoryAreItsRows) {
   EXPECT_EQ(readBytes(folder / "duelMMR.txt"), "1500") << "never lowered";
 }
 
+// A game that ended while another program held the duel value file: its peak waits beside the
+// history with its row. Every command weighs it as the value file's, and restore leaves the file
+// to the next start of the game; a waiting peak below what a value file holds changes nothing.
+TEST(HistoryProgram, ValuesThatWaitForTheirValueFilesAreTheirs) {
+  TempDir scratch;
+  const fs::path folder = folderWithRows(scratch, "Duel,1202,Champion I Div 1,01/12/2026\r\n");
+  writeBytes(folder / "HighWater-waiting.4242.csv",
+             "Duel,1500,Champion II Div 1,05/12/2026\r\nduelMMR.txt,1500,peak\r\nhoopsMMR.txt,700,peak\r\n");
+  writeBytes(folder / "duelMMR.txt", "1202");
+  writeBytes(folder / "hoopsMMR.txt", "800");
+  const std::string note =
+      "HighWater.csv: 1 row used. 1 row waits for HighWater.csv (another program held it) and is weighed as its "
+      "own; the next start of the game writes it there. 2 values wait for their value files (another program held "
+      "them) and are weighed as stored; the next start of the game writes them there.\n";
+
+  const ProcessResult summary = history(scratch, {"summary", pathText(folder)});
+  EXPECT_EQ(summary.exitCode, 0) << summary.err;
+  EXPECT_NE(summary.out.find("\nDuel      1500     1500             2026-12-05  Champion II Div 1  2\n"),
+            std::string::npos)
+      << "the waiting value is the stored one, no lost peak:\n"
+      << summary.out;
+  EXPECT_NE(summary.out.find("\nHoops     800 "), std::string::npos) << summary.out;
+  EXPECT_TRUE(summary.out.ends_with(note)) << summary.out;
+
+  const ProcessResult restore = history(scratch, {"restore", pathText(folder)});
+  EXPECT_EQ(restore.out, "Every value file holds at least the history's best; nothing to restore.\n" + note);
+  EXPECT_EQ(readBytes(folder / "duelMMR.txt"), "1202") << "left to the game, which writes the waiting value";
+}
+
 TEST(HistoryProgram, AFolderAloneGivesTheSummaryAndTheReport) {
   TempDir scratch;
   const fs::path data = seasonIn(scratch);
