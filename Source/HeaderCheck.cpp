@@ -10,18 +10,6 @@
 
 namespace {
 
-// Where the first line of `text` ends (its LF), in `encoding`, looking from `from` on; npos when
-// it has not ended.
-std::size_t firstLineEnd(std::string_view text, TextEncoding encoding, std::size_t from = 0) {
-  if (encoding == TextEncoding::utf8) return text.find('\n', from);
-  // From the code unit that holds byte `from`.
-  const std::size_t mark = markSize(encoding);
-  for (std::size_t at = from <= mark ? mark : mark + (from - mark) / 2 * 2; at + 1 < text.size(); at += 2) {
-    if (codeUnitAt(text, at, encoding) == '\n') return at;
-  }
-  return std::string_view::npos;
-}
-
 // A lambda, not a function, so that the search compiles it in and tests many bytes at once.
 constexpr auto isControl = [](char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -40,18 +28,18 @@ std::size_t nextControl(std::string_view text, std::size_t at) {
 }  // namespace
 
 bool firstLineEndsWithin(std::string_view head, std::size_t newBytes) {
-  return firstLineEnd(head, encodingOf(head), head.size() - std::min(newBytes, head.size())) != std::string_view::npos;
+  return findLineEnd(head, encodingOf(head), head.size() - std::min(newBytes, head.size())) != std::string_view::npos;
 }
 
 std::string_view firstLine(std::string_view text, std::string& decoded) {
   // Told once, by the file's first bytes: what stands behind a UTF-8 byte-order mark is UTF-8,
   // whatever it holds.
   const TextEncoding encoding = encodingOf(text);
-  const std::size_t end = firstLineEnd(text, encoding);
+  const std::size_t end = findLineEnd(text, encoding);
   std::string_view line;
   if (encoding == TextEncoding::utf8) {
     line = text.substr(0, end);
-    if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    line.remove_prefix(utf8MarkSize(line));
   } else {
     const std::size_t mark = markSize(encoding);
     decoded = utf16ToUtf8(text.substr(mark, end == std::string_view::npos ? end : end - mark), encoding);

@@ -48,26 +48,13 @@ bool sameRow(const RowMeaning& line, const RowMeaning& row) {
          (line.date.kind == DateReading::Kind::ambiguous && line.date.monthFirst == row.date.date);
 }
 
-// Where the history's whole lines end: just past its last LF, or where its text starts.
-std::size_t wholeLinesEnd(std::string_view history, TextEncoding encoding) {
-  if (encoding == TextEncoding::utf8) {
-    const std::size_t last = history.rfind('\n');
-    return last == std::string_view::npos ? 0 : last + 1;
-  }
-  const std::size_t start = markSize(encoding);
-  for (std::size_t at = start + (history.size() - start) / 2 * 2; at >= start + 2; at -= 2) {
-    if (codeUnitAt(history, at - 2, encoding) == '\n') return at;
-  }
-  return start;
-}
-
 // The meanings of the history's whole lines that hold anything, as UTF-8.
 std::vector<std::optional<RowMeaning>> lineMeanings(std::string_view whole, TextEncoding encoding) {
   std::string text = encoding == TextEncoding::utf8
                          ? std::string(whole)
                          : utf16ToUtf8(whole.substr(std::min(markSize(encoding), whole.size())), encoding);
   // The first line goes without a UTF-8 mark a spreadsheet saved before it, as the reader reads it.
-  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  text.erase(0, utf8MarkSize(text));
   std::vector<std::optional<RowMeaning>> meanings;
   for (const std::string_view line : filledLines(text)) meanings.push_back(meaningOf(line));
   return meanings;

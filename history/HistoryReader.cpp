@@ -120,7 +120,7 @@ std::size_t HistoryReader::readOwnRow(std::string_view text) {
 }
 
 void HistoryReader::readLine(std::string_view line, LineRead how) {
-  if (lineNumber_ == 0 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+  if (lineNumber_ == 0) line.remove_prefix(utf8MarkSize(line));
   if (how.tryOwnForm && readOwnRow(line) > 0) return;
   ++lineNumber_;
   if (how.ended) line.remove_suffix(1);

@@ -488,7 +488,7 @@ std::string reportTargetRefusal(const std::filesystem::path& target, const std::
   namespace fs = std::filesystem;
   const std::string name = pathText(target.filename());
   const std::string ours = "that is one of HighWater's own files";
-  const std::optional<ProcessFileName> temporary = filestore::temporaryName(name);
+  const std::optional<ProcessFileName> temporary = temporaryName(name);
   if (isHighWaterFileName(name) || (temporary && isHighWaterFileName(temporary->stem))) return ours;
   std::error_code error;
   if (!fs::exists(fs::symlink_status(target, error))) return "";

@@ -174,7 +174,7 @@ std::string folderName(const fs::path& given) {
 // Where the report goes: `output`, or HighWater-report.html in the folder given; empty, with
 // why said, where a report must not go.
 fs::path reportFile(const fs::path& given, const fs::path& folder, const fs::path& output) {
-  const fs::path file = output.empty() ? given / "HighWater-report.html" : output;
+  const fs::path file = output.empty() ? given / kReportFileName : output;
   const std::string refusal = reportTargetRefusal(file, folder);
   if (refusal.empty()) return file;
   std::cerr << "highwater-history: will not write the report to " << shownPath(file) << ": " << refusal << '\n';
@@ -190,7 +190,7 @@ fs::path writeReport(fs::path file, const FolderReading& read, const fs::path& g
   if (!filestore::replaceFile(file, page)) {
     std::cerr << "highwater-history: cannot write " << shownPath(file) << causeText() << '\n';
     std::error_code error;
-    const fs::path elsewhere = fs::temp_directory_path(error) / "HighWater-report.html";
+    const fs::path elsewhere = fs::temp_directory_path(error) / kReportFileName;
     if (outputGiven || error || !reportTargetRefusal(elsewhere, folder).empty() ||
         !filestore::replaceFile(elsewhere, page)) {
       return {};
@@ -336,7 +336,8 @@ void describe(CLI::App& app, Request& request) {
   addFolder(*app.add_subcommand("summary", "print each mode's stored peak beside the history's best"))->required();
   CLI::App* report = app.add_subcommand("report", "write the history as an HTML page with a chart");
   addFolder(*report)->required();
-  report->add_option("-o,--output", request.output, "the page to write; by default HighWater-report.html in FOLDER");
+  report->add_option("-o,--output", request.output,
+                     "the page to write; by default " + std::string(kReportFileName) + " in FOLDER");
   CLI::App* restore = app.add_subcommand("restore", "raise each value file below the history's best to that best");
   addFolder(*restore)->required();
   restore->add_flag("--dry-run", request.dryRun, "say what would change, and change nothing");

@@ -9,6 +9,7 @@ namespace {
 constexpr std::string_view kValueFileExtension = ".txt";
 constexpr std::string_view kWaitingStem = "HighWater-waiting";
 constexpr std::string_view kWaitingExtension = ".csv";
+constexpr std::string_view kTemporaryExtension = ".tmp";
 }  // namespace
 
 std::string valueFileName(std::string_view varName) {
@@ -34,6 +35,16 @@ std::optional<ProcessFileName> readProcessFileName(std::string_view fileName, st
   const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), name.process);
   if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return name;
+}
+
+std::filesystem::path temporaryPath(const std::filesystem::path& file, unsigned long writer) {
+  std::filesystem::path temporary = file;
+  temporary += processFileSuffix(writer, kTemporaryExtension);
+  return temporary;
+}
+
+std::optional<ProcessFileName> temporaryName(std::string_view fileName) {
+  return readProcessFileName(fileName, kTemporaryExtension);
 }
 
 std::string waitingFileName(unsigned long writer) {

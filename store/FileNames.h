@@ -13,6 +13,8 @@
 // The names of HighWater's files in its folder: the history, and a value file per mode, named
 // after the mode's variable.
 inline constexpr std::string_view kHistoryFileName = "HighWater.csv";
+// The page highwater-history writes, by default in that folder.
+inline constexpr std::string_view kReportFileName = "HighWater-report.html";
 std::string valueFileName(std::string_view varName);
 
 // A file that a process writes under its own number is named "<stem>.<process><extension>", so
@@ -32,6 +34,14 @@ std::optional<ProcessFileName> readProcessFileName(std::string_view fileName, st
 std::string waitingFileName(unsigned long writer);
 // The process whose rows a file of that name holds; none for any other name.
 std::optional<unsigned long> waitingFileWriter(std::string_view fileName);
+
+// A file's next content is written first to a temporary file of the writing process beside it,
+// "<file>.<process>.tmp": writers in different processes never share one, and within a process
+// the host makes its calls one at a time.
+std::filesystem::path temporaryPath(const std::filesystem::path& file, unsigned long writer);
+// A temporary file's name taken apart: the file it stands beside and the process that writes it;
+// none for any other name.
+std::optional<ProcessFileName> temporaryName(std::string_view fileName);
 
 // Whether `fileName` names one of the files HighWater keeps in its folder: the history, a mode's
 // value file or a waiting file.

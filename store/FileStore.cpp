@@ -19,16 +19,6 @@ using namespace platform;
 
 namespace {
 
-constexpr std::string_view kTemporaryExtension = ".tmp";
-
-// "<name>.<process>.tmp" beside the file: writers in different processes never share one, and
-// within a process the host makes its calls one at a time.
-fs::path temporaryPathFor(const fs::path& path) {
-  fs::path temporary = path;
-  temporary += processFileSuffix(platform::currentProcess(), kTemporaryExtension);
-  return temporary;
-}
-
 // The folder that holds `path`; a bare file name lives in the working folder.
 fs::path folderOf(const fs::path& path) {
   const fs::path folder = path.parent_path();
@@ -185,7 +175,7 @@ ReadOutcome readOnto(const fs::path& path, std::string& text, const std::functio
 }
 
 Replacement::Replacement(const fs::path& path, Placement placement)
-    : path_(path), temporary_(temporaryPathFor(path)), placement_(placement) {
+    : path_(path), temporary_(temporaryPath(path, platform::currentProcess())), placement_(placement) {
   if (placement == Placement::replace && !mayReplace(path)) return;
   descriptor_ = openTemporary(temporary_);
   ownsTemporary_ = descriptor_ >= 0;
@@ -304,10 +294,6 @@ void removeStaleTemporaries(const FolderListing& listing, const std::function<bo
   for (const ProcessFile& file : processFiles(listing, writerOf)) {
     if (leftBehind(file.writer)) platform::removeFile(file.path);
   }
-}
-
-std::optional<ProcessFileName> temporaryName(std::string_view fileName) {
-  return readProcessFileName(fileName, kTemporaryExtension);
 }
 
 bool removeFile(const fs::path& path) { return platform::removeFile(path); }

@@ -146,10 +146,6 @@ enum class FolderState { created, existing, absent, unknown };
 // there: `absent` when there is none (or a file in its place), `unknown` when looking failed.
 FolderState makeFolder(const std::filesystem::path& folder);
 
-// A temporary file's name taken apart: "<file>.<writer>.tmp", the file it stands beside and the
-// process that writes it. None for any other name.
-std::optional<ProcessFileName> temporaryName(std::string_view fileName);
-
 // The names in a folder, listed once at start-up for the two uses below; none when it cannot be
 // listed.
 struct FolderListing {

@@ -26,6 +26,13 @@ inline TextEncoding encodingOf(std::string_view start) {
 // first line, which each reader drops itself).
 inline std::size_t markSize(TextEncoding encoding) { return encoding == TextEncoding::utf8 ? 0 : 2; }
 
+// The UTF-8 byte-order mark a spreadsheet may save before a file's first line.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+// How many bytes of `firstLine` are such a mark, which every reader of the first line drops.
+inline std::size_t utf8MarkSize(std::string_view firstLine) {
+  return firstLine.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
+}
+
 inline std::size_t codeUnitSize(TextEncoding encoding) { return encoding == TextEncoding::utf8 ? 1 : 2; }
 
 // The UTF-16 code unit at `at` of `bytes`.
@@ -33,6 +40,30 @@ inline uint32_t codeUnitAt(std::string_view bytes, std::size_t at, TextEncoding 
   const auto a = static_cast<unsigned char>(bytes[at]);
   const auto b = static_cast<unsigned char>(bytes[at + 1]);
   return encoding == TextEncoding::utf16le ? uint32_t{b} << 8 | a : uint32_t{a} << 8 | b;
+}
+
+// Where the first line end (LF) of `text`, in `encoding`, stands, looking from byte `from` on
+// (in UTF-16, from the code unit that holds it); npos when there is none.
+inline std::size_t findLineEnd(std::string_view text, TextEncoding encoding, std::size_t from = 0) {
+  if (encoding == TextEncoding::utf8) return text.find('\n', from);
+  const std::size_t mark = markSize(encoding);
+  for (std::size_t at = from <= mark ? mark : mark + (from - mark) / 2 * 2; at + 1 < text.size(); at += 2) {
+    if (codeUnitAt(text, at, encoding) == '\n') return at;
+  }
+  return std::string_view::npos;
+}
+
+// Where the whole lines of `text` end: just past its last line end, or where its text starts.
+inline std::size_t wholeLinesEnd(std::string_view text, TextEncoding encoding) {
+  if (encoding == TextEncoding::utf8) {
+    const std::size_t last = text.rfind('\n');
+    return last == std::string_view::npos ? 0 : last + 1;
+  }
+  const std::size_t start = markSize(encoding);
+  for (std::size_t at = start + (text.size() - start) / 2 * 2; at >= start + 2; at -= 2) {
+    if (codeUnitAt(text, at - 2, encoding) == '\n') return at;
+  }
+  return start;
 }
 
 // UTF-16 code units in `encoding` turned into UTF-8, as they arrive in pieces: a surrogate without
