@@ -2,6 +2,7 @@
 #include "HistoryRow.h"
 
 #include "CsvFields.h"
+#include "Platform.h"
 #include "ValueFile.h"
 
 std::string rankTitle(int32_t tier) {
@@ -26,11 +27,7 @@ std::string rankTitle(int32_t tier) {
 
 std::string formatHistoryDate(std::time_t when) {
   std::tm local{};
-#if defined(_WIN32)
-  if (localtime_s(&local, &when) != 0) return {};
-#else
-  if (localtime_r(&when, &local) == nullptr) return {};
-#endif
+  if (!filestore::platform::localTime(when, local)) return {};
   char buffer[15];
   std::size_t length = std::strftime(buffer, sizeof buffer, "%d/%m/%Y", &local);
   return std::string(buffer, length);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -100,6 +101,8 @@ std::optional<std::vector<std::string>> listFolder(const std::filesystem::path& 
 std::optional<int64_t> regularFileWritten(const std::filesystem::path& path);
 // This process's number, as names of files it writes carry it.
 unsigned long currentProcess();
+// The calendar fields of `when` in local time; false when it has none.
+bool localTime(std::time_t when, std::tm& local);
 // Whether a process of that number runs now (one this process may not look at counts).
 bool processIsRunning(unsigned long process);
 

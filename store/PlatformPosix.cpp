@@ -161,6 +161,8 @@ std::optional<int64_t> regularFileWritten(const fs::path& path) {
 
 unsigned long currentProcess() { return static_cast<unsigned long>(::getpid()); }
 
+bool localTime(std::time_t when, std::tm& local) { return ::localtime_r(&when, &local) != nullptr; }
+
 bool processIsRunning(unsigned long process) {
   // 0 and negative numbers would name process groups, not a process.
   if (process == 0 || process > static_cast<unsigned long>(INT32_MAX)) return false;

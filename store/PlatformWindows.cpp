@@ -214,6 +214,8 @@ std::optional<int64_t> regularFileWritten(const fs::path& path) {
 
 unsigned long currentProcess() { return GetCurrentProcessId(); }
 
+bool localTime(std::time_t when, std::tm& local) { return localtime_s(&local, &when) == 0; }
+
 bool processIsRunning(unsigned long process) {
   HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
   if (handle == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;

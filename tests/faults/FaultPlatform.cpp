@@ -222,6 +222,8 @@ std::optional<int64_t> regularFileWritten(const fs::path& path) {
 
 unsigned long currentProcess() { return currentLife().number; }
 
+bool localTime(std::time_t when, std::tm& local) { return os::localTime(when, local); }
+
 // The lives that have not ended run; the others are gone.
 bool processIsRunning(unsigned long process) {
   if (process >= platformFaults::kFirstLife) return platformFaults::isRunning(process);
