@@ -2,6 +2,7 @@
 // each mode beside the mode's value file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -246,6 +247,9 @@ std::string storedText(const ModeSummary& mode);
 // The date of the history's best, "no date" for a row without one, empty without a best.
 std::string bestDateText(const ModeSummary& mode);
 
+// The summary's columns, as the text table and the report's table head them.
+inline constexpr std::array<const char*, 7> kSummaryColumns = {"Mode",  "Stored", "Best in history", "Date", "Rank",
+                                                               "Peaks", "Note"};
 // The summary as a text table, one line per mode, its columns aligned by characters.
 std::string formatSummary(const std::vector<ModeSummary>& modes);
 // What a mode's note says, or empty when value file and history agree.

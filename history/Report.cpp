@@ -344,7 +344,7 @@ void legend(Markup& page, const std::vector<ModeSummary>& modes) {
 void summaryTable(Markup& page, const std::vector<ModeSummary>& modes) {
   page.open("div", {{"class", "scroll"}, {"role", "region"}, {"aria-label", "Summary"}, {"tabindex", "0"}});
   page.open("table").open("thead").open("tr");
-  for (const char* heading : {"Mode", "Stored", "Best in history", "Date", "Rank", "Peaks", "Note"}) {
+  for (const char* heading : kSummaryColumns) {
     page.element("th", heading, {{"scope", "col"}});
   }
   page.close("tr").close("thead").newline().open("tbody").newline();

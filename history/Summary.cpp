@@ -213,8 +213,7 @@ std::string terminalText(std::string_view text) {
 }
 
 std::string formatSummary(const std::vector<ModeSummary>& modes) {
-  std::vector<std::vector<std::string>> table = {
-      {"Mode", "Stored", "Best in history", "Date", "Rank", "Peaks", "Note"}};
+  std::vector<std::vector<std::string>> table = {{kSummaryColumns.begin(), kSummaryColumns.end()}};
   for (const ModeSummary& mode : modes) {
     table.push_back({mode.mode->historyName, storedText(mode), mode.best ? std::to_string(mode.best->rating) : "-",
                      bestDateText(mode), mode.best ? terminalText(mode.best->rank) : "", std::to_string(mode.peaks),
