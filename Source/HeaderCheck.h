@@ -34,8 +34,11 @@ class FirstLineScan {
   bool utf8_ = true;
 };
 
-// Appends text for a log line: each control character shown as an escape ("\t", "\x00"), so
-// that no log line carries one.
+// Appends text for a log line, the log's rule for control characters: each C0 control and DEL
+// shown as an escape ("\t", "\x1B"), so that no log line carries one; every other byte as it
+// stands, as the host's log keeps bytes. (highwater-history prints by the terminal's rule,
+// terminalText, which a terminal needs: C1 controls escaped too, and bytes that are no UTF-8
+// replaced. The log's lines stay byte for byte as hosts and players have always seen them.)
 void appendLogText(std::string& shown, std::string_view text);
 // Whether `text` holds a control character, which a log line shows escaped.
 bool needsEscaping(std::string_view text);

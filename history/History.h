@@ -265,6 +265,8 @@ enum class RestoreOutcome { restored, raisedMeanwhile, unreadable, notWritten };
 // negative number.
 RestoreOutcome restoreValueFile(const std::filesystem::path& path, int32_t best);
 
-// Text from the files, made safe for a terminal: control characters shown escaped ("\x1b"),
-// bytes that are no UTF-8 shown as U+FFFD.
+// Text from the files, made safe for a terminal, the terminal's rule for control characters: C0
+// and C1 controls and DEL shown escaped ("\x1b"), bytes that are no UTF-8 shown as U+FFFD, since
+// a terminal acts on all of them. (The plug-in's log lines follow the log's rule, appendLogText
+// in Source/HeaderCheck.h, which keeps every other byte as it stands.)
 std::string terminalText(std::string_view text);
