@@ -68,13 +68,13 @@ bool WaitingWrites::storeValues(const Paths& paths, WaitingValues& values, std::
   return anyLanded;
 }
 
-bool WaitingWrites::waitsOwn() const {
+bool WaitingWrites::thisProcessWaits() const {
   return !rows_.empty() || std::ranges::any_of(values_, [](const auto& value) { return value.has_value(); });
 }
 
 void WaitingWrites::checkInvariant() const {
   assert(rows_.size() <= kMaxWaitingRows);
-  assert(!waitsOwn() == (state_ == State::none || state_ == State::landedFileLeft));
+  assert(!thisProcessWaits() == (state_ == State::none || state_ == State::landedFileLeft));
 }
 
 void WaitingWrites::find(const filestore::FolderListing& listing) {
@@ -184,7 +184,7 @@ bool WaitingWrites::landOthers(const Paths& paths, Writes writes, std::chrono::m
   return !rowsWait;
 }
 
-bool WaitingWrites::landOwnRows(const Paths& paths, std::chrono::milliseconds lockWait) {
+bool WaitingWrites::landThisProcessRows(const Paths& paths, std::chrono::milliseconds lockWait) {
   const bool recovered = state_ == State::recovered || state_ == State::recoveredOutdated;
   const bool landed =
       recovered ? appendUnlanded(paths.history, std::vector<std::string>(rows_.begin(), rows_.end()), lockWait)
@@ -195,7 +195,7 @@ bool WaitingWrites::landOwnRows(const Paths& paths, std::chrono::milliseconds lo
 
 void WaitingWrites::afterLanding() {
   const bool recoveredRowsWait = (state_ == State::recovered || state_ == State::recoveredOutdated) && !rows_.empty();
-  if (!waitsOwn()) {
+  if (!thisProcessWaits()) {
     state_ = fileThere() ? State::landedFileLeft : State::none;
   } else if (recoveredRowsWait) {
     state_ = State::recoveredOutdated;
@@ -213,7 +213,7 @@ WaitingWrites::Landing WaitingWrites::land(const fs::path& hostDataPath, Writes 
   bool landed = writes != Writes::rows && storeValues(paths, values_, lockWait, onHeld, landing.notStored);
   if (writes != Writes::values) {
     const bool ownRows = !rows_.empty();
-    landing.rowsLanded = othersRowsLanded && (!ownRows || landOwnRows(paths, lockWait));
+    landing.rowsLanded = othersRowsLanded && (!ownRows || landThisProcessRows(paths, lockWait));
     landed = landed || (ownRows && landing.rowsLanded);
   }
   if (landed) afterLanding();

@@ -54,8 +54,8 @@ class WaitingWrites {
   // and what the file holds.
   using HeldValue = std::function<void(const TrackedMode& mode, int32_t held)>;
 
-  // Finds, in the data folder's `listing`, what earlier runs left waiting: this process's own file
-  // (an earlier load's, or an earlier process's that had its number) becomes its own, `recovered`;
+  // Finds, in the data folder's `listing`, what earlier runs left waiting: this process's file
+  // (an earlier load's, or an earlier process's that had its number) becomes what this process keeps, `recovered`;
   // those of processes now gone land before it.
   void find(const filestore::FolderListing& listing);
   // A new row, without its line end, waits behind the others; the oldest row, when more than
@@ -64,7 +64,7 @@ class WaitingWrites {
   // A new value waits for the mode's value file, in place of one that waited (laterWaitingValue).
   void add(const TrackedMode& mode, WaitingValue value);
   // Whether anything waits, this process's or another run's.
-  bool any() const { return waitsOwn() || !others_.empty(); }
+  bool any() const { return thisProcessWaits() || !others_.empty(); }
   // Whether a value of this process's waits for the mode's value file.
   bool valueWaits(const TrackedMode& mode) const { return values_[tableIndex(mode)].has_value(); }
   // Lands what waits of `writes` below `hostDataPath`, other runs' before this process's: values
@@ -86,12 +86,12 @@ class WaitingWrites {
   static bool storeValues(const Paths& paths, WaitingValues& values, std::chrono::milliseconds lockWait,
                           const HeldValue& onHeld, WaitingValues& notStored);
   // Lands this process's rows; true when they landed.
-  bool landOwnRows(const Paths& paths, std::chrono::milliseconds lockWait);
+  bool landThisProcessRows(const Paths& paths, std::chrono::milliseconds lockWait);
   // After some of this process's writes landed: the state that tells what its file now holds.
   void afterLanding();
   // Writes this process's waiting file anew with what waits, unless it holds exactly that already.
   void keep(const std::filesystem::path& waitingFile, std::chrono::milliseconds lockWait);
-  bool waitsOwn() const;
+  bool thisProcessWaits() const;
   bool fileThere() const { return state_ != State::none && state_ != State::unsaved; }
   void checkInvariant() const;
 

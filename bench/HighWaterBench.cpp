@@ -403,7 +403,7 @@ void HistorySummary(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<ModeSummary> modes = trackedModes();
     readHistoryFile(
-        folder / kHistoryFileName, [&](const HistoryRow& row) { addToSummary(modes, row); },
+        folder / kHistoryFileName, [&](const ReadRow& row) { addToSummary(modes, row); },
         [](int, const std::string&) {});
     readValueFiles(folder, {}, modes);
     benchmark::DoNotOptimize(modes);

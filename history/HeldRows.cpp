@@ -20,8 +20,8 @@ DateReading::Order settledOrder(DateReading::Order before, DateReading::Order ne
 
 }  // namespace
 
-DateReading::Order HistoryReader::ownRowOrder(const Held& entry, DateReading::Order before, DateReading::Order next,
-                                              const std::optional<Date>& nextDate) const {
+DateReading::Order HistoryReader::pluginFormOrder(const Held& entry, DateReading::Order before, DateReading::Order next,
+                                                  const std::optional<Date>& nextDate) const {
   using Order = DateReading::Order;
   const auto inOrder = [&](const Date& date) {
     return (!lastDate_ || *lastDate_ <= date) && (!nextDate || date <= *nextDate);
@@ -45,17 +45,17 @@ void HistoryReader::settle(DateReading::Order next, const std::optional<Date>& n
       warn_(entry.line, entry.warning);
       continue;
     }
-    HistoryRow row = entry.heldRow();
+    ReadRow row = entry.heldRow();
     const std::string_view dateText = entry.heldDateText();
-    if (entry.ownRow) {
-      const Order own = ownRowOrder(entry, before, next, nextDate);
-      if (own == Order::dayFirst && before == Order::monthFirst && next == Order::monthFirst) {
+    if (entry.pluginFormEitherDate) {
+      const Order pluginOrder = pluginFormOrder(entry, before, next, nextDate);
+      if (pluginOrder == Order::dayFirst && before == Order::monthFirst && next == Order::monthFirst) {
         warn_(entry.line, "date " + quoted(dateText) + " read day first (" + entry.reading.date.text() +
                               "), the only order that keeps the rows in time, though the rows around it were saved "
                               "month first");
       }
-      row.date = own == Order::monthFirst ? entry.reading.monthFirst : entry.reading.date;
-      if (own == Order::monthFirst)
+      row.date = pluginOrder == Order::monthFirst ? entry.reading.monthFirst : entry.reading.date;
+      if (pluginOrder == Order::monthFirst)
         noteMonthFirst(entry.line, dateText, entry.reading.kind == DateReading::Kind::certain);
     } else if (entry.reading.kind == DateReading::Kind::ambiguous) {
       if (order == Order::unknown) {
@@ -90,8 +90,8 @@ void HistoryReader::Held::keepTexts() {
   textsKept = true;
 }
 
-HistoryRow HistoryReader::Held::heldRow() const {
-  HistoryRow held = row;
+ReadRow HistoryReader::Held::heldRow() const {
+  ReadRow held = row;
   if (textsKept) {
     held.text = text;
     held.rank = rank;

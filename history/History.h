@@ -33,8 +33,9 @@ inline std::string quoted(std::string_view text) {
 }
 inline std::string boundsText() { return std::to_string(kLowestPeak) + " to " + std::to_string(kHighestPeak); }
 
-// A row of the history, as its reader hands it on: the texts point into the line being read.
-struct HistoryRow {
+// A row of the history as highwater-history reads it (a row as the plug-in writes it is
+// store/HistoryRow.h): the texts point into the line being read.
+struct ReadRow {
   const TrackedMode* mode = nullptr;
   int32_t rating = 0;
   std::string_view rank;
@@ -45,7 +46,7 @@ struct HistoryRow {
 
 // Called for a line that cannot be used, with its number and why.
 using Warn = std::function<void(int line, const std::string& why)>;
-using RowSink = std::function<void(const HistoryRow& row)>;
+using RowSink = std::function<void(const ReadRow& row)>;
 
 // Reads a history piece by piece, handing each row on and each warning, in file order. Takes what
 // spreadsheets write: UTF-8 with or without a byte-order mark, UTF-16 with one; LF or CR LF line
@@ -64,9 +65,10 @@ using RowSink = std::function<void(const HistoryRow& row)>;
 // of lines read month first.
 // How a row stands in the file, handed along as it is read.
 struct RowForm {
-  bool own = false;     // written exactly as the plug-in writes its rows, CR LF included
-  bool ended = true;    // the line has its line end: only a last line may lack one
-  bool ownRow = false;  // own, with a date that could be either: day first unless the file tells otherwise
+  bool pluginForm = false;  // written exactly as the plug-in writes its rows, CR LF included
+  bool ended = true;        // the line has its line end: only a last line may lack one
+  bool pluginFormEitherDate =
+      false;  // in that form, with a date that could be either: day first unless the file tells otherwise
 };
 
 class HistoryReader {
@@ -87,17 +89,17 @@ class HistoryReader {
   struct Held {
     int line = 0;
     std::string warning = "";  // empty for a row
-    HistoryRow row = {};
+    ReadRow row = {};
     std::string_view dateText;
     DateReading reading = {};
-    bool ownRow = false;  // as RowForm::ownRow
+    bool pluginFormEitherDate = false;  // as RowForm::pluginFormEitherDate
     bool textsKept = false;
     std::string text = "";
     std::string rank = "";
     std::string keptDateText = "";
 
     void keepTexts();
-    HistoryRow heldRow() const;
+    ReadRow heldRow() const;
     std::string_view heldDateText() const { return textsKept ? std::string_view(keptDateText) : dateText; }
   };
 
@@ -115,21 +117,21 @@ class HistoryReader {
   };
   void readLine(std::string_view line, LineRead how);
   // Reads on a row found on the line `line`: its rating, date and whether it is held.
-  void readRow(std::string_view line, HistoryRow& row, DateReading& reading, std::string_view dateText, RowForm form);
+  void readRow(std::string_view line, ReadRow& row, DateReading& reading, std::string_view dateText, RowForm form);
   // Reads a line in any form taken; false, with a warning, for one that is no row, or the header.
-  bool readOtherRow(std::string_view line, LineRead how, HistoryRow& row, std::string_view& dateText);
+  bool readOtherRow(std::string_view line, LineRead how, ReadRow& row, std::string_view& dateText);
   void warn(int line, std::string why);
   // The warnings for a row's rating outside the bounds and for a date that is none, or torn off.
   void warnSuspicious(int32_t rating);
   void warnNoDate(std::string_view dateText, bool ended);
   void skip(int line, std::string why);
-  void hand(HistoryRow& row, const DateReading& reading, std::string_view dateText, RowForm form);
+  void hand(ReadRow& row, const DateReading& reading, std::string_view dateText, RowForm form);
 
   // [reader.dates]
   Held& nextHeld();
   // Holds a row; its texts are copied at once unless they all point into the line, as those of a
   // row of the plug-in's own form do.
-  void hold(const HistoryRow& row, const DateReading& reading, std::string_view dateText, RowForm form);
+  void hold(const ReadRow& row, const DateReading& reading, std::string_view dateText, RowForm form);
   // Copies the texts of the rows held, before the lines they point into go.
   void keepHeldTexts();
   // Hands on what is held, its dates settled with `next`, the order of the row that came after,
@@ -137,8 +139,8 @@ class HistoryReader {
   void settle(DateReading::Order next, const std::optional<Date>& nextDate);
   // The order of a held row in the plug-in's own form whose date could be either, between rows of
   // `before` and `next` orders and the dates around it.
-  DateReading::Order ownRowOrder(const Held& entry, DateReading::Order before, DateReading::Order next,
-                                 const std::optional<Date>& nextDate) const;
+  DateReading::Order pluginFormOrder(const Held& entry, DateReading::Order before, DateReading::Order next,
+                                     const std::optional<Date>& nextDate) const;
   // Counts a row's date as read month first, for the line that names them all at the end.
   void noteMonthFirst(int line, std::string_view dateText, bool onlyMonthFirst);
   // The closing line that names every date read month first.
@@ -192,9 +194,9 @@ void readWaitingFiles(const std::filesystem::path& folder, const RowSink& onRow,
 // Rows kept: the texts of each row live as long as the History.
 struct History {
   std::deque<std::string> texts;
-  std::vector<HistoryRow> rows;
+  std::vector<ReadRow> rows;
 
-  void keep(const HistoryRow& row);
+  void keep(const ReadRow& row);
 };
 
 // All the rows of a history's text.
@@ -237,9 +239,9 @@ std::vector<ModeSummary> trackedModes();
 // the two reads shows as a value file above the history, never as a lost peak.
 void readValueFiles(const std::filesystem::path& folder, const WaitingValues& waiting, std::vector<ModeSummary>& modes);
 // Counts one row into its mode's summary.
-void addToSummary(std::vector<ModeSummary>& modes, const HistoryRow& row);
+void addToSummary(std::vector<ModeSummary>& modes, const ReadRow& row);
 // Both, for rows already read.
-std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<HistoryRow>& rows,
+std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<ReadRow>& rows,
                                    const WaitingValues& waiting);
 
 // The value file's number, or "missing" or "unreadable".

@@ -1,13 +1,13 @@
 // The peak history read as people and spreadsheets leave it, line by line. Sections:
 //   [reader.encoding]  UTF-8 and UTF-16, lines put together from pieces
-//   [reader.lines]     the plug-in's own rows (OwnRows.h) and every other form (CsvFields.h)
+//   [reader.lines]     the plug-in's own rows (PluginRows.h) and every other form (CsvFields.h)
 //   [reader.files]     the history file, the waiting files, a history kept in memory
 // The rows held while a date settles are in HeldRows.cpp.
 #include <algorithm>
 #include <charconv>
 
 #include "History.h"
-#include "OwnRows.h"
+#include "PluginRows.h"
 #include "WaitingFile.h"
 
 namespace {
@@ -108,14 +108,14 @@ void HistoryReader::skip(int line, std::string why) {
 }
 
 std::size_t HistoryReader::readOwnRow(std::string_view text) {
-  HistoryRow row;
+  ReadRow row;
   DateReading reading;
   std::string_view dateText;
-  const std::size_t length = ownrows::ownRowLength(text, row, reading, dateText);
+  const std::size_t length = pluginrows::pluginRowLength(text, row, reading, dateText);
   if (length == 0 || text.size() < length + 2 || text[length] != '\r' || text[length + 1] != '\n') return 0;
   ++lineNumber_;
   seenContent_ = true;
-  readRow(text.substr(0, length), row, reading, dateText, {.own = true, .ended = true});
+  readRow(text.substr(0, length), row, reading, dateText, {.pluginForm = true, .ended = true});
   return length + 2;
 }
 
@@ -129,11 +129,11 @@ void HistoryReader::readLine(std::string_view line, LineRead how) {
   how.mayBeHeader = !seenContent_;
   seenContent_ = true;
 
-  HistoryRow row;
+  ReadRow row;
   std::string_view dateText;
   if (!readOtherRow(line, how, row, dateText)) return;
   DateReading reading;
-  readRow(line, row, reading, dateText, {.own = false, .ended = how.ended});
+  readRow(line, row, reading, dateText, {.pluginForm = false, .ended = how.ended});
 }
 
 void HistoryReader::warnSuspicious(int32_t rating) {
@@ -147,21 +147,22 @@ void HistoryReader::warnNoDate(std::string_view dateText, bool ended) {
 
 // Inline, as are hand and hold: every row of a long history comes through them, and the warnings
 // they may give are kept out of them.
-inline void HistoryReader::readRow(std::string_view line, HistoryRow& row, DateReading& reading,
-                                   std::string_view dateText, RowForm form) {
+inline void HistoryReader::readRow(std::string_view line, ReadRow& row, DateReading& reading, std::string_view dateText,
+                                   RowForm form) {
   // A row as the plug-in writes it, its CR LF included, is the plug-in's as far as the file can
   // tell: its date is day first, and it tells nothing of the order of the rows around it. One
   // whose date could be either is held for the rows after it, though: a spreadsheet on Windows
   // that saved the history month first also writes such rows.
-  form.ownRow = form.own && reading.kind == DateReading::Kind::ambiguous;
-  if (form.own && reading.kind == DateReading::Kind::certain && reading.order != DateReading::Order::monthFirst) {
+  form.pluginFormEitherDate = form.pluginForm && reading.kind == DateReading::Kind::ambiguous;
+  if (form.pluginForm && reading.kind == DateReading::Kind::certain &&
+      reading.order != DateReading::Order::monthFirst) {
     reading.order = DateReading::Order::plugIn;
   }
   row.line = lineNumber_;
   row.text = line;
   if (suspicious(row.rating)) warnSuspicious(row.rating);
   if (!dateText.empty()) {
-    if (!form.own) reading = readDate(dateText);
+    if (!form.pluginForm) reading = readDate(dateText);
     if (reading.kind == DateReading::Kind::none || (!form.ended && tornYear(dateText))) {
       reading = DateReading{};
       warnNoDate(dateText, form.ended);
@@ -170,7 +171,7 @@ inline void HistoryReader::readRow(std::string_view line, HistoryRow& row, DateR
   hand(row, reading, dateText, form);
 }
 
-bool HistoryReader::readOtherRow(std::string_view line, LineRead how, HistoryRow& row, std::string_view& dateText) {
+bool HistoryReader::readOtherRow(std::string_view line, LineRead how, ReadRow& row, std::string_view& dateText) {
   switch (splitHistoryLine(line, how.mayBeHeader, fields_)) {
     case LineFields::header:
       return false;
@@ -200,7 +201,7 @@ bool HistoryReader::readOtherRow(std::string_view line, LineRead how, HistoryRow
 
 // A row dated up to the 12th of a month may be held, so a long history holds many, and each date
 // goes straight into the slot that holds it.
-inline void HistoryReader::hold(const HistoryRow& row, const DateReading& reading, std::string_view dateText,
+inline void HistoryReader::hold(const ReadRow& row, const DateReading& reading, std::string_view dateText,
                                 RowForm form) {
   Held& held = nextHeld();
   held.line = row.line;
@@ -208,13 +209,13 @@ inline void HistoryReader::hold(const HistoryRow& row, const DateReading& readin
   held.row = row;
   held.dateText = dateText;
   held.reading = reading;
-  held.ownRow = form.ownRow;
+  held.pluginFormEitherDate = form.pluginFormEitherDate;
   held.textsKept = false;
   // A row in the plug-in's own form points into the line alone; any other may point into fields_.
-  if (!form.own) held.keepTexts();
+  if (!form.pluginForm) held.keepTexts();
 }
 
-inline void HistoryReader::hand(HistoryRow& row, const DateReading& reading, std::string_view dateText, RowForm form) {
+inline void HistoryReader::hand(ReadRow& row, const DateReading& reading, std::string_view dateText, RowForm form) {
   // Most rows follow one of the same order with nothing held: then there is nothing to settle.
   if (reading.kind == DateReading::Kind::certain && reading.order != DateReading::Order::unknown &&
       (heldCount_ > 0 || reading.order != lastOrder_)) {
@@ -272,9 +273,9 @@ void readWaitingFiles(const std::filesystem::path& folder, const RowSink& onRow,
   }
 }
 
-void History::keep(const HistoryRow& row) {
+void History::keep(const ReadRow& row) {
   // A deque never moves what it holds, so the kept row's texts stay where they point.
-  HistoryRow kept = row;
+  ReadRow kept = row;
   kept.text = texts.emplace_back(row.text);
   kept.rank = texts.emplace_back(row.rank);
   rows.push_back(kept);
@@ -282,7 +283,7 @@ void History::keep(const HistoryRow& row) {
 
 History readHistory(std::string_view text, const Warn& warn) {
   History history;
-  HistoryReader reader([&](const HistoryRow& row) { history.keep(row); }, warn);
+  HistoryReader reader([&](const ReadRow& row) { history.keep(row); }, warn);
   reader.feed(text);
   reader.finish();
   return history;

@@ -156,11 +156,11 @@ struct Scales {
   }
 };
 
-Scales scalesOf(const std::vector<const HistoryRow*>& dated) {
+Scales scalesOf(const std::vector<const ReadRow*>& dated) {
   Scales scales;
   scales.firstDay = scales.lastDay = dated.front()->date->daysSinceEpoch();
   scales.low = scales.high = dated.front()->rating;
-  for (const HistoryRow* row : dated) {
+  for (const ReadRow* row : dated) {
     scales.firstDay = std::min(scales.firstDay, row->date->daysSinceEpoch());
     scales.lastDay = std::max(scales.lastDay, row->date->daysSinceEpoch());
     scales.low = std::min<double>(scales.low, row->rating);
@@ -242,15 +242,15 @@ void dateAxis(Markup& svg, const Scales& scales) {
 
 // One mode: a step line (a peak holds until the next one, and up to the chart's last day) and
 // its markers, both a single path; markers that would overlap the last one drawn are left out.
-void modeLine(Markup& svg, const Scales& scales, const TrackedMode& mode, std::vector<const HistoryRow*> points) {
+void modeLine(Markup& svg, const Scales& scales, const TrackedMode& mode, std::vector<const ReadRow*> points) {
   std::stable_sort(points.begin(), points.end(),
-                   [](const HistoryRow* a, const HistoryRow* b) { return *a->date < *b->date; });
+                   [](const ReadRow* a, const ReadRow* b) { return *a->date < *b->date; });
   const std::size_t index = tableIndex(mode);
   std::string line;
   std::string markers;
   double lastX = -100, lastY = -100;
   double drawnX = -100, drawnY = -100;
-  for (const HistoryRow* row : points) {
+  for (const ReadRow* row : points) {
     const double x = scales.x(row->date->daysSinceEpoch());
     const double y = scales.y(row->rating);
     if (line.empty()) {
@@ -268,8 +268,8 @@ void modeLine(Markup& svg, const Scales& scales, const TrackedMode& mode, std::v
   }
   line += " H" + number(scales.x(scales.lastDay));
   const std::string modeClass = "mode" + std::to_string(index);
-  const HistoryRow& best = **std::max_element(
-      points.begin(), points.end(), [](const HistoryRow* a, const HistoryRow* b) { return a->rating < b->rating; });
+  const ReadRow& best = **std::max_element(points.begin(), points.end(),
+                                           [](const ReadRow* a, const ReadRow* b) { return a->rating < b->rating; });
   svg.open("g", {{"class", modeClass}});
   svg.element("title", std::string(mode.historyName) + ": " + std::to_string(points.size()) + " dated peaks, best " +
                            std::to_string(best.rating) + " on " + best.date->text());
@@ -289,7 +289,7 @@ std::string chartDescription(const std::vector<ModeSummary>& modes) {
   return text + "Every row is listed in the tables below.";
 }
 
-void chart(Markup& page, const std::vector<const HistoryRow*>& dated, const std::vector<ModeSummary>& modes) {
+void chart(Markup& page, const std::vector<const ReadRow*>& dated, const std::vector<ModeSummary>& modes) {
   const Scales scales = scalesOf(dated);
   page.open("svg", {{"class", "chart"},
                     {"viewBox", "0 0 " + number(Scales::kWidth) + " " + number(Scales::kHeight)},
@@ -306,8 +306,8 @@ void chart(Markup& page, const std::vector<const HistoryRow*>& dated, const std:
                      {"height", number(Scales::kHeight - Scales::kTop - Scales::kBottom)}})
       .newline();
   for (const TrackedMode& mode : modesInTableOrder()) {
-    std::vector<const HistoryRow*> points;
-    for (const HistoryRow* row : dated) {
+    std::vector<const ReadRow*> points;
+    for (const ReadRow* row : dated) {
       if (row->mode == &mode) points.push_back(row);
     }
     if (!points.empty()) modeLine(page, scales, mode, points);
@@ -364,11 +364,11 @@ void summaryTable(Markup& page, const std::vector<ModeSummary>& modes) {
 }
 
 // Every row of each mode, readable without pointing at the chart.
-void rowTables(Markup& page, const std::vector<HistoryRow>& rows) {
+void rowTables(Markup& page, const std::vector<ReadRow>& rows) {
   page.element("h2", "Every peak").newline();
   for (const TrackedMode& mode : modesInTableOrder()) {
-    std::vector<const HistoryRow*> own;
-    for (const HistoryRow& row : rows) {
+    std::vector<const ReadRow*> own;
+    for (const ReadRow& row : rows) {
       if (row.mode == &mode) own.push_back(&row);
     }
     if (own.empty()) continue;
@@ -378,7 +378,7 @@ void rowTables(Markup& page, const std::vector<HistoryRow>& rows) {
     page.close("summary").open("table", {{"class", "rows"}}).open("thead").open("tr");
     for (const char* heading : {"Date", "Rating", "Rank", "Line"}) page.element("th", heading, {{"scope", "col"}});
     page.close("tr").close("thead").open("tbody").newline();
-    for (const HistoryRow* row : own) {
+    for (const ReadRow* row : own) {
       // Plain cells: a long history has ten thousand of these rows.
       page.open("tr")
           .element("td", row->date ? row->date->text() : "no date")
@@ -437,11 +437,11 @@ summary { cursor: pointer; }
 
 }  // namespace
 
-std::string renderReport(const std::vector<HistoryRow>& rows, const std::vector<ModeSummary>& modes,
+std::string renderReport(const std::vector<ReadRow>& rows, const std::vector<ModeSummary>& modes,
                          const std::string& folderName, const HistoryReading& reading) {
-  std::vector<const HistoryRow*> dated;
-  std::vector<const HistoryRow*> undated;
-  for (const HistoryRow& row : rows) (row.date ? dated : undated).push_back(&row);
+  std::vector<const ReadRow*> dated;
+  std::vector<const ReadRow*> undated;
+  for (const ReadRow& row : rows) (row.date ? dated : undated).push_back(&row);
 
   Markup page;
   page.trusted("<!DOCTYPE html>\n").open("html", {{"lang", "en"}}).newline().open("head").newline();
@@ -472,7 +472,7 @@ std::string renderReport(const std::vector<HistoryRow>& rows, const std::vector<
   if (!rows.empty()) rowTables(page, rows);
   if (!undated.empty()) {
     page.element("h2", "Rows without a date").newline().open("ul").newline();
-    for (const HistoryRow* row : undated) {
+    for (const ReadRow* row : undated) {
       page.element("li", "line " + std::to_string(row->line) + ": " + std::string(row->text)).newline();
     }
     page.close("ul").newline();

@@ -10,7 +10,7 @@
 
 // `folderName` is the folder's own name (never its whole path, which may hold the user's name);
 // `reading` tells how many lines of the history were used.
-std::string renderReport(const std::vector<HistoryRow>& rows, const std::vector<ModeSummary>& modes,
+std::string renderReport(const std::vector<ReadRow>& rows, const std::vector<ModeSummary>& modes,
                          const std::string& folderName, const HistoryReading& reading);
 
 // Why `target` may not take a report of `folder`, or empty when it may. HighWater's own files

@@ -74,7 +74,7 @@ void readValueFiles(const std::filesystem::path& folder, const WaitingValues& wa
   }
 }
 
-void addToSummary(std::vector<ModeSummary>& modes, const HistoryRow& row) {
+void addToSummary(std::vector<ModeSummary>& modes, const ReadRow& row) {
   // The summaries stand in table order, as the modes' table does.
   ModeSummary& summary = modes[static_cast<std::size_t>(row.mode - modes.front().mode)];
   ++summary.peaks;
@@ -83,10 +83,10 @@ void addToSummary(std::vector<ModeSummary>& modes, const HistoryRow& row) {
   }
 }
 
-std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<HistoryRow>& rows,
+std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<ReadRow>& rows,
                                    const WaitingValues& waiting) {
   std::vector<ModeSummary> modes = trackedModes();
-  for (const HistoryRow& row : rows) addToSummary(modes, row);
+  for (const ReadRow& row : rows) addToSummary(modes, row);
   readValueFiles(folder, waiting, modes);
   return modes;
 }

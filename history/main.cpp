@@ -79,7 +79,7 @@ HistoryReading readRows(const fs::path& folder, const RowSink& onRow) {
 // the two reads then shows as a value file above the history, never as a lost peak.
 std::vector<ModeSummary> summaryOf(const fs::path& folder, HistoryReading& reading) {
   std::vector<ModeSummary> modes = trackedModes();
-  reading = readRows(folder, [&](const HistoryRow& row) { addToSummary(modes, row); });
+  reading = readRows(folder, [&](const ReadRow& row) { addToSummary(modes, row); });
   readValueFiles(folder, reading.valuesWaiting, modes);
   return modes;
 }
@@ -158,7 +158,7 @@ struct FolderReading {
 // The history read first, then the value files, as for the summary.
 FolderReading readFolder(const fs::path& folder) {
   FolderReading read;
-  read.reading = readRows(folder, [&](const HistoryRow& row) { read.history.keep(row); });
+  read.reading = readRows(folder, [&](const ReadRow& row) { read.history.keep(row); });
   read.modes = summarise(folder, read.history.rows, read.reading.valuesWaiting);
   return read;
 }

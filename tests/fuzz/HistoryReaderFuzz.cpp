@@ -17,7 +17,7 @@ namespace {
 std::vector<std::string> readInPieces(std::string_view text, std::size_t size) {
   std::vector<std::string> seen;
   HistoryReader reader(
-      [&](const HistoryRow& row) {
+      [&](const ReadRow& row) {
         seen.push_back(std::to_string(row.line) + " " + std::string(row.text) + " " + std::string(row.rank) + " " +
                        std::to_string(row.rating) + " " + (row.date ? row.date->text() : "none"));
       },
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!closed) lastWarning = line;
   });
   int lastRow = 0;
-  for (const HistoryRow& row : history.rows) {
+  for (const ReadRow& row : history.rows) {
     if (row.mode == nullptr || row.line <= lastRow) std::abort();
     if (row.text.find('\n') != std::string::npos) std::abort();
     if (row.date && (row.date->month < 1 || row.date->month > 12 || row.date->day < 1 || row.date->day > 31)) {

@@ -137,7 +137,7 @@ void checkReader(const std::vector<Row>& rows, std::string_view history) {
   const History read = readHistory(history, [](int, const std::string&) {});
   if (read.rows.size() != rows.size()) std::abort();
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const HistoryRow& got = read.rows[i];
+    const ReadRow& got = read.rows[i];
     const Row& row = rows[i];
     if (got.mode != row.mode || got.rating != row.rating || !got.date) std::abort();
     if (std::string(got.rank) !=

@@ -22,7 +22,7 @@ Reading read(std::string_view text) {
   Reading reading;
   const History history = readHistory(
       text, [&](int line, const std::string& why) { reading.warnings.push_back(std::to_string(line) + ": " + why); });
-  for (const HistoryRow& row : history.rows) {
+  for (const ReadRow& row : history.rows) {
     reading.rows.push_back(std::string(row.mode->historyName) + " " + std::to_string(row.rating) + " " +
                            std::string(row.rank) + " " + (row.date ? row.date->text() : "-") + " " +
                            std::to_string(row.line));
@@ -385,7 +385,7 @@ TEST(HistoryReading, PiecesOfAnySizeReadAsTheWhole) {
   auto readInPieces = [&](const std::string& bytes, std::size_t size) {
     std::vector<std::string> seen;
     HistoryReader reader(
-        [&](const HistoryRow& row) {
+        [&](const ReadRow& row) {
           seen.push_back(std::to_string(row.line) + " " + std::string(row.text) + " " +
                          (row.date ? row.date->text() : "none"));
         },

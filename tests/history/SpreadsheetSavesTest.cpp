@@ -22,7 +22,7 @@ Reading readFile(const fs::path& path) {
   Reading reading;
   readHistoryFile(
       path,
-      [&](const HistoryRow& row) {
+      [&](const ReadRow& row) {
         reading.rows.push_back(std::string(row.mode->historyName) + " " + std::to_string(row.rating) + " " +
                                std::string(row.rank) + " " + (row.date ? row.date->text() : "no date"));
       },

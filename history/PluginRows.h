@@ -15,7 +15,7 @@
 #include "ModeTable.h"
 #include "WordSearch.h"
 
-namespace ownrows {
+namespace pluginrows {
 
 // The modes' history names in table order, each with the comma after it as a row's first eight
 // bytes hold them: a row looks its mode up with one compare of eight bytes per name.
@@ -78,8 +78,8 @@ inline const TrackedMode* modeAtStart(std::string_view text, std::size_t& at) {
 // rating of one to nine digits, a rank with no comma and no quote first, and the date "dd/mm/yyyy".
 // Returns the row's length, up to its line end, or 0 for none. A line in any other form is left
 // to the general reading, which reads this form the same way.
-inline std::size_t ownRowLength(std::string_view text, HistoryRow& row, DateReading& reading,
-                                std::string_view& dateText) {
+inline std::size_t pluginRowLength(std::string_view text, ReadRow& row, DateReading& reading,
+                                   std::string_view& dateText) {
   // Any row of this form is longer than eight bytes.
   if (text.size() <= 8) return 0;
   std::size_t at = 0;
@@ -108,4 +108,4 @@ inline std::size_t ownRowLength(std::string_view text, HistoryRow& row, DateRead
   return rankEnd + 11;
 }
 
-}  // namespace ownrows
+}  // namespace pluginrows
