@@ -132,11 +132,38 @@ std::optional<std::string> WaitingWrites::add(std::string row) {
 
 void WaitingWrites::add(const TrackedMode& mode, WaitingValue value) {
   std::optional<WaitingValue>& waiting = values_[tableIndex(mode)];
-  const WaitingValue next = waiting ? laterWaitingValue(*waiting, value) : value;
+  if (!waiting) {
+    std::optional<WaitingValue>& fresh = fresh_[tableIndex(mode)];
+    fresh = fresh ? laterWaitingValue(*fresh, value) : value;
+    return;
+  }
+  const WaitingValue next = laterWaitingValue(*waiting, value);
   if (waiting == next) return;
   waiting = next;
   state_ = grown(state_);
   checkInvariant();
+}
+
+bool WaitingWrites::landThisProcessValues(const Paths& paths, std::chrono::milliseconds lockWait,
+                                          const HeldValue& onHeld, Landing& landing) {
+  // A mode has a value in one of the two at most (add).
+  WaitingValues tried = values_;
+  for (std::size_t i = 0; i < kModeCount; ++i) {
+    if (fresh_[i]) tried[i] = fresh_[i];
+  }
+  storeValues(paths, tried, lockWait, onHeld, landing.notStored);
+  bool waitingLanded = false;
+  for (std::size_t i = 0; i < kModeCount; ++i) {
+    if (values_[i] && !tried[i]) {
+      values_[i].reset();
+      waitingLanded = true;
+    } else if (fresh_[i] && tried[i]) {
+      values_[i] = fresh_[i];
+      state_ = grown(state_);
+    }
+  }
+  fresh_ = {};
+  return waitingLanded;
 }
 
 bool WaitingWrites::landOthers(const Paths& paths, Writes writes, std::chrono::milliseconds lockWait,
@@ -210,7 +237,7 @@ WaitingWrites::Landing WaitingWrites::land(const fs::path& hostDataPath, Writes 
   const fs::path waitingFile = waitingFilePath(hostDataPath, filestore::currentProcess());
   Landing landing;
   const bool othersRowsLanded = landOthers(paths, writes, lockWait, onHeld, landing);
-  bool landed = writes != Writes::rows && storeValues(paths, values_, lockWait, onHeld, landing.notStored);
+  bool landed = writes != Writes::rows && landThisProcessValues(paths, lockWait, onHeld, landing);
   if (writes != Writes::values) {
     const bool ownRows = !rows_.empty();
     landing.rowsLanded = othersRowsLanded && (!ownRows || landThisProcessRows(paths, lockWait));

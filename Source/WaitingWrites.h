@@ -61,10 +61,12 @@ class WaitingWrites {
   // A new row, without its line end, waits behind the others; the oldest row, when more than
   // kMaxWaitingRows would wait, is dropped and returned.
   std::optional<std::string> add(std::string row);
-  // A new value waits for the mode's value file, in place of one that waited (laterWaitingValue).
+  // A new value for the mode's value file: fresh until the next landing of values tries it, and
+  // waiting only once that try failed; in place of one that waited (laterWaitingValue), which it
+  // joins at once.
   void add(const TrackedMode& mode, WaitingValue value);
   // Whether anything waits, this process's or another run's.
-  bool any() const { return thisProcessWaits() || !others_.empty(); }
+  bool any() const { return thisProcessWaits() || !others_.empty() || !WaitingContent{{}, fresh_}.empty(); }
   // Whether a value of this process's waits for the mode's value file.
   bool valueWaits(const TrackedMode& mode) const { return values_[tableIndex(mode)].has_value(); }
   // Lands what waits of `writes` below `hostDataPath`, other runs' before this process's: values
@@ -85,6 +87,10 @@ class WaitingWrites {
   // try failed are also noted in `notStored`. True when any landed.
   static bool storeValues(const Paths& paths, WaitingValues& values, std::chrono::milliseconds lockWait,
                           const HeldValue& onHeld, WaitingValues& notStored);
+  // Stores this process's values, those that wait and the fresh ones; a fresh one that fails waits
+  // from then on. True when any that waited landed.
+  bool landThisProcessValues(const Paths& paths, std::chrono::milliseconds lockWait, const HeldValue& onHeld,
+                             Landing& landing);
   // Lands this process's rows; true when they landed.
   bool landThisProcessRows(const Paths& paths, std::chrono::milliseconds lockWait);
   // After some of this process's writes landed: the state that tells what its file now holds.
@@ -98,8 +104,11 @@ class WaitingWrites {
   State state_ = State::none;
   // This process's rows, oldest first, each without its line end.
   std::deque<std::string> rows_;
-  // This process's values, one at most per mode.
+  // This process's values that wait, one at most per mode.
   WaitingValues values_;
+  // Values added since the last landing of values, not tried yet: no mode has one here and in
+  // values_.
+  WaitingValues fresh_;
   // A waiting file of a process now gone.
   struct OtherFile {
     std::filesystem::path path;
