@@ -3,6 +3,7 @@
 // the panel is written as typed.
 #include <gtest/gtest.h>
 
+#include "HeldValueFile.h"
 #include "PluginHarness.h"
 
 #if !defined(_WIN32)
@@ -22,13 +23,6 @@ void peak(PluginHarness& h, int32_t playlist, float rating) {
 }
 
 #if !defined(_WIN32)
-// The start's line for the duel value file and the one after it.
-std::vector<std::string> duelLoaded(const std::vector<std::string>& log) {
-  const auto pulled = std::find(log.begin(), log.end(), "Attempting to pull mmr from: duelMMR.txt");
-  if (pulled == log.end() || pulled + 1 == log.end()) return {};
-  return {*pulled, *(pulled + 1)};
-}
-
 // Another program holds a file against every change while the object lives: the file made
 // immutable, or, where this process may not do that, read-only (which binds a process without
 // the right to override it).
@@ -65,35 +59,13 @@ class HeldAgainstChanges {
   bool immutable_ = false;
 };
 
-// A new peak whose value file another program holds from the moment it is found until after the
-// unload: the value waits on the disk, and the next start lands it before it loads the peaks, so
-// that the peak it loads, logs and shows is the new one.
+// A held value file's peak is the one the next start loads (HeldValueFile.h).
 TEST(WaitingValues, AValueFileHeldThroughTheEndGetsItsPeakAtTheNextStart) {
   PluginHarness h;
-  h.plugin->onLoad();
-  h.newLog();
-  {
-    HeldAgainstChanges editor(h.valueFile("duelMMR"));
-    if (!editor.holds()) GTEST_SKIP() << "this process may change any file";
-    peak(h, 10, 1500.0f);
-    EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to updated MMR in: duelMMR.txt"});
-    EXPECT_EQ(h.value("duelMMR"), 1500.0f);
-    h.restart();  // the game ends
-    EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to updated MMR in: duelMMR.txt"});
-    EXPECT_EQ(readBytes(h.valueFile("duelMMR")), "0");
-  }
-  h.host.findVariable("duelMMR")->assign(0.0f);  // a new game's variable
-  h.plugin->loadOrCreateFiles();
-  const std::vector<std::string> log = h.newLog();
-  EXPECT_EQ(duelLoaded(log),
-            (std::vector<std::string>{"Attempting to pull mmr from: duelMMR.txt", "MMR value found: 1500"}));
-  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.starts_with("Failed"); }),
-            0);
-  EXPECT_EQ(h.value("duelMMR"), 1500.0f);
-  EXPECT_EQ(readBytes(h.valueFile("duelMMR")), "1500");
-  for (const auto& entry : fs::directory_iterator(h.folder())) {
-    EXPECT_FALSE(entry.path().filename().string().starts_with("HighWater-waiting.")) << entry.path();
-  }
+  checkAValueFileHeldThroughTheEnd(h, [&] {
+    auto editor = std::make_unique<HeldAgainstChanges>(h.valueFile("duelMMR"));
+    return editor->holds() ? std::move(editor) : nullptr;
+  });
 }
 #endif
 

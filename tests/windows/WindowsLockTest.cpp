@@ -7,6 +7,7 @@
 #endif
 #include <windows.h>
 
+#include "HeldValueFile.h"
 #include "PluginHarness.h"
 #include "Process.h"
 
@@ -142,29 +143,11 @@ TEST(WindowsLock, RowsHeldOutThroughTheGamesEndLandOnceAtTheNextStart) {
   }
 }
 
-// A new peak whose value file another program holds open, sharing neither writing nor deleting,
-// from the moment it is found until after the unload: the value waits on the disk, and the next
-// start lands it before it loads the peaks, so that it loads, logs and shows the new one.
+// A held value file's peak is the one the next start loads (HeldValueFile.h): another program
+// holds it open, sharing neither writing nor deleting.
 TEST(WindowsLock, AValueFileHeldThroughTheEndGetsItsPeakAtTheNextStart) {
   PluginHarness h;
-  h.plugin->onLoad();
-  h.newLog();
-  {
-    Holder editor(h.valueFile("duelMMR"), "read");
-    peak(h, 10, 1500.0f);
-    EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to updated MMR in: duelMMR.txt"});
-    h.restart();  // the game ends
-    EXPECT_EQ(h.newLog(), std::vector<std::string>{"Failed to updated MMR in: duelMMR.txt"});
-  }
-  EXPECT_EQ(readBytes(h.valueFile("duelMMR")), "0");
-  h.host.findVariable("duelMMR")->assign(0.0f);  // a new game's variable
-  h.plugin->loadOrCreateFiles();
-  const std::vector<std::string> log = h.newLog();
-  const auto pulled = std::find(log.begin(), log.end(), "Attempting to pull mmr from: duelMMR.txt");
-  ASSERT_NE(pulled, log.end());
-  EXPECT_EQ(*(pulled + 1), "MMR value found: 1500");
-  EXPECT_EQ(h.value("duelMMR"), 1500.0f);
-  EXPECT_EQ(readBytes(h.valueFile("duelMMR")), "1500");
+  checkAValueFileHeldThroughTheEnd(h, [&] { return std::make_unique<Holder>(h.valueFile("duelMMR"), "read"); });
 }
 
 // A spreadsheet saves the history while the plug-in is loaded, as Windows programs save: its new
