@@ -1,13 +1,13 @@
 // HighWater: the plug-in's flow. Beside it in Source/: the settings panel (SettingsPanel.cpp), the
-// rows that wait for the history (WaitingWrites.cpp, LandingPlan.cpp) and the header check
+// rows and values that wait to be written (WaitingWrites.cpp, LandingPlan.cpp) and the header check
 // (HeaderCheck.cpp); below it, in store/, the mode table, what the files hold and the file store.
 //
 // Sections, in order:
 //   Files                  the history's head, read until it holds its whole first line
 //   Texts and rules        every log line and the match rule, exactly as hosts and players see them
 //   The plug-in            start-up registration and unload, the peak check with the unread
-//                          peaks, value files and pending saves, history rows and the rows that
-//                          wait, the start-up load-or-create pass
+//                          peaks, value files, history rows and what waits to be written, the
+//                          start-up load-or-create pass
 //   Entry points           gInstance, getPlugin, deleteMe and the descriptor `exports`
 #define CORVANMOD_PLUGIN_BASE_IMPLEMENTATION
 #include "HighWater.h"

@@ -68,9 +68,7 @@ bool WaitingWrites::storeValues(const Paths& paths, WaitingValues& values, std::
   return anyLanded;
 }
 
-bool WaitingWrites::thisProcessWaits() const {
-  return !rows_.empty() || std::ranges::any_of(values_, [](const auto& value) { return value.has_value(); });
-}
+bool WaitingWrites::thisProcessWaits() const { return !rows_.empty() || anyValue(values_); }
 
 void WaitingWrites::checkInvariant() const {
   assert(rows_.size() <= kMaxWaitingRows);
@@ -197,8 +195,7 @@ bool WaitingWrites::landOthers(const Paths& paths, Writes writes, std::chrono::m
       other = others_.erase(other);
       continue;
     }
-    const bool valuesWait = !WaitingContent{{}, content.values}.empty();
-    if (landed && writes == Writes::values && !valuesWait) {
+    if (landed && writes == Writes::values && !anyValue(content.values)) {
       other->valuesLanded = true;
     } else if (landed) {
       // What landed leaves the file, so that no value lands again over a newer one.

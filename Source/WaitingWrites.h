@@ -66,7 +66,7 @@ class WaitingWrites {
   // joins at once.
   void add(const TrackedMode& mode, WaitingValue value);
   // Whether anything waits, this process's or another run's.
-  bool any() const { return thisProcessWaits() || !others_.empty() || !WaitingContent{{}, fresh_}.empty(); }
+  bool any() const { return thisProcessWaits() || !others_.empty() || anyValue(fresh_); }
   // Whether a value of this process's waits for the mode's value file.
   bool valueWaits(const TrackedMode& mode) const { return values_[tableIndex(mode)].has_value(); }
   // Lands what waits of `writes` below `hostDataPath`, other runs' before this process's: values

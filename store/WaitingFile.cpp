@@ -52,9 +52,11 @@ WaitingValue laterWaitingValue(const WaitingValue& earlier, const WaitingValue& 
   return later;
 }
 
-bool WaitingContent::empty() const {
-  return rows.empty() && std::ranges::none_of(values, [](const auto& value) { return value.has_value(); });
+bool anyValue(const WaitingValues& values) {
+  return std::ranges::any_of(values, [](const auto& value) { return value.has_value(); });
 }
+
+bool WaitingContent::empty() const { return rows.empty() && !anyValue(values); }
 
 std::string waitingFileText(const std::deque<std::string>& rows, const WaitingValues& values) {
   std::string text;

@@ -33,6 +33,9 @@ WaitingValue laterWaitingValue(const WaitingValue& earlier, const WaitingValue& 
 // The values that wait, one at most per mode, in table order.
 using WaitingValues = std::array<std::optional<WaitingValue>, kModeCount>;
 
+// Whether any value waits.
+bool anyValue(const WaitingValues& values);
+
 // What a waiting file holds.
 struct WaitingContent {
   std::vector<std::string> rows;  // each without its line end
