@@ -6,31 +6,28 @@
 #include <string>
 #include <string_view>
 
-// The history's first line as the header check reads it, as UTF-8 text: without its LF or CR LF,
-// and without a byte-order mark in front, which a spreadsheet may have saved there unseen. A view
-// of `text`, or, for a history saved as UTF-16 ("Unicode text"), of `decoded`, which holds it
-// decoded.
-std::string_view firstLine(std::string_view text, std::string& decoded);
-// The same, as text of its own.
-std::string firstLine(std::string_view text);
-// Whether the first line of `head`, the start of a history that has just grown by its last
-// `newBytes`, ends in them: each byte is looked at once, however long the line.
-bool firstLineEndsWithin(std::string_view head, std::size_t newBytes);
-
-// The history's first line found while its start is read, piece by piece, each byte looked at
-// once: where the line ends and, in a UTF-8 history, whether a control character stands in it.
+// The history's first line found while its start is read, each piece looked at as it arrives and
+// each byte once: where the line ends and, in a UTF-8 history, whether a control character stands
+// in it.
 class FirstLineScan {
  public:
   // Takes the bytes the history's start `text` gained, its last `added`; true once the first line
   // has ended in them.
   bool ended(std::string_view text, std::size_t added);
-  // Whether `line`, the first line as firstLine reads it from that `text`, holds a control
-  // character, which its log line shows escaped.
+  // The first line of that `text`, as the header check reads it, as UTF-8 text: without its LF or
+  // CR LF, and without a byte-order mark in front, which a spreadsheet may have saved there unseen.
+  // A view of `text`, or, for a history saved as UTF-16 ("Unicode text"), of `decoded`, which
+  // holds it decoded.
+  std::string_view line(std::string_view text, std::string& decoded) const;
+  // Whether `line`, the first line that `line` read from that `text`, holds a control character,
+  // which its log line shows escaped.
   bool holdsControl(std::string_view text, std::string_view line) const;
 
  private:
   // Where the first control character of a UTF-8 `text` stands, LF included; npos while none.
   std::size_t control_ = std::string_view::npos;
+  // Where the first line's LF stands; npos while none has come.
+  std::size_t end_ = std::string_view::npos;
   bool utf8_ = true;
 };
 

@@ -306,7 +306,7 @@ void HighWater::checkHistoryHeader(const DataPaths& paths) {
     case filestore::ReadOutcome::read: {
       console->log(kHistoryFound);
       std::string decoded;
-      if (const std::string_view line = firstLine(std::string_view(head).substr(received.size()), decoded);
+      if (const std::string_view line = scan.line(std::string_view(head).substr(received.size()), decoded);
           line == kHistoryHeader) {
         console->log(kHistoryValid);
       } else {

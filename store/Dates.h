@@ -42,7 +42,7 @@ std::optional<int> digitsNumber(std::string_view text, std::size_t least, std::s
 inline bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 inline bool isCalendarDay(int year, int month, int day) {
-  constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  static constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (static_cast<unsigned>(month - 1) >= 12 || day < 1 || day > days[month - 1]) return false;
   return day < 29 || month != 2 || isLeapYear(year);
 }

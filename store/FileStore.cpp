@@ -158,9 +158,9 @@ ReadOutcome readOnto(const fs::path& path, std::string& text, const std::functio
   // Room for all of a file of any size a history reaches; a larger one grows as it is read.
   text.reserve(text.size() + static_cast<std::size_t>(std::min<int64_t>(size, kMostRoomAtOnce)));
   std::size_t kept = text.size();  // what the reads so far added ends here
-  // Pieces of a megabyte: the memory is the text's own, and fewer reads find its end.
+  // Pieces that the cache keeps, so that each is looked at while it is still there.
   outcome = readEach(
-      descriptor, size, std::size_t{1} << 20,
+      descriptor, size, std::size_t{256} << 10,
       [&](std::size_t most) {
         text.resize(kept + most);
         return text.data() + kept;

@@ -1,7 +1,11 @@
-// Searching text eight bytes at a time, for the loops that look through every byte of a long
-// history or log line: the first byte of a kind, found with one test per eight bytes.
+// Searching text many bytes at a time, for the loops that look through every byte of a long
+// history or log line: the first byte of a kind, found with one test per eight bytes, or per 16
+// (SSE2, which every x86-64 processor has) for the control characters of a line of any length.
 #pragma once
 
+#include <emmintrin.h>
+
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,9 +23,6 @@ inline uint64_t byteMask(uint64_t word, char c) {
   return (matches - kOnes) & ~matches & kHighs;
 }
 
-// The same for the bytes below `limit` (at most 0x80).
-inline uint64_t belowMask(uint64_t word, unsigned char limit) { return (word - kOnes * limit) & ~word & kHighs; }
-
 // Where the first byte at or after `from` that `isOne` accepts stands, or npos. `mask` tells of
 // eight bytes at once whether any may be one (nonzero); it may say yes wrongly, never no.
 template <typename Mask, typename IsOne>
@@ -37,18 +38,41 @@ std::size_t findFirst(std::string_view text, std::size_t from, Mask mask, IsOne 
   return std::string_view::npos;
 }
 
-// The same for a search that may run a long way (through a whole line of megabytes): 64 bytes are
-// tested at a time, with no exit inside the block, so that compilers test many at once.
-template <typename Mask, typename IsOne>
-std::size_t findFirstFar(std::string_view text, std::size_t from, Mask mask, IsOne isOne) {
-  constexpr std::size_t kBlock = 64;
+// Whether `byte` is a control character by the log's rule: a C0 control (LF included) or DEL.
+inline bool isControl(char byte) {
+  const auto value = static_cast<unsigned char>(byte);
+  return value < 0x20 || value == 0x7F;
+}
+
+// The control characters among the 16 bytes at `at`, one bit each: one compare against the
+// control range (a byte is at most 0x1F where the smaller of it and 0x1F is itself) and one
+// against DEL.
+inline unsigned controlBits(const char* at) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+  const __m128i del = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, del)));
+}
+
+// Where the first control character (isControl) at or after `from` stands, or npos: a search
+// that may run through a whole line of megabytes, 64 bytes tested at a time, then the 16 that
+// hold the first.
+inline std::size_t findControl(std::string_view text, std::size_t from) {
+  const char* const data = text.data();
   std::size_t at = from;
-  for (; at + kBlock <= text.size(); at += kBlock) {
-    unsigned any = 0;
-    for (std::size_t i = 0; i < kBlock; ++i) any |= static_cast<unsigned>(isOne(text[at + i]));
-    if (any != 0) break;
+  for (; at + 64 <= text.size(); at += 64) {
+    if ((controlBits(data + at) | controlBits(data + at + 16) | controlBits(data + at + 32) |
+         controlBits(data + at + 48)) != 0)
+      break;
   }
-  return findFirst(text, at, mask, isOne);
+  for (; at + 16 <= text.size(); at += 16) {
+    if (const unsigned bits = controlBits(data + at); bits != 0)
+      return at + static_cast<std::size_t>(std::countr_zero(bits));
+  }
+  for (; at < text.size(); ++at) {
+    if (isControl(data[at])) return at;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace wordsearch

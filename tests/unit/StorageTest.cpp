@@ -449,6 +449,11 @@ TEST(Storage, LoadOrCreateHistoryHeaderCheck) {
       {utf16("GameMode\tPeakMMR\tRank\tDateAchieved\nDuel\t900\tGold I Div 1\t01/01/2026\n", false),
        failed("GameMode\\tPeakMMR\\tRank\\tDateAchieved")},
       {std::string("Game\x01Mode\0,\x7F\r\n", 12), failed("Game\\x01Mode\\x00,\\x7F")},
+      // Far into a long line: past the blocks the scan tests at once, an LF ends the line, and a
+      // control character is shown escaped.
+      {std::string(63, 'x') + "\n" + std::string(200, 'y') + "\r\n", failed(std::string(63, 'x'))},
+      {std::string(130, 'x') + "\x7F" + std::string(69, 'x') + "\r\n",
+       failed(std::string(130, 'x') + "\\x7F" + std::string(69, 'x'))},
   };
   for (const auto& [content, lines] : cases) {
     PluginHarness h;
