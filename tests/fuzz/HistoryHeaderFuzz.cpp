@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // A history saved as UTF-16 is decoded first; the unit tests hold those cases.
   if (input.starts_with("\xFF\xFE") || input.starts_with("\xFE\xFF")) return 0;
 
-  const std::size_t piece = size == 0 ? 1 : 1 + data[0] % 80;
+  const std::size_t piece = size == 0 ? 1 : 1 + data[0];
   FirstLineScan scan;
   std::size_t read = 0;
   bool ended = false;
