@@ -2,7 +2,7 @@
 #include "LandingPlan.h"
 
 #include <algorithm>
-#include <charconv>
+#include <deque>
 #include <optional>
 
 #include "CsvFields.h"
@@ -13,30 +13,26 @@
 
 namespace {
 
-// What a line of the history says, read as highwater-history reads a row: none for a line it
-// would not use as a row.
-struct RowMeaning {
-  const TrackedMode* mode = nullptr;
-  int32_t rating = 0;
-  std::string rank;
-  std::string dateText;
-  DateReading date;
-};
+// What lines of the history say as rows, as highwater-history reads them: none for a line it
+// would not use as a row. The texts of each are kept here, as long as the meanings are compared.
+struct Meanings {
+  std::vector<std::optional<RowMeaning>> lines;
+  std::deque<std::string> texts;  // never moves what it holds
 
-std::optional<RowMeaning> meaningOf(std::string_view line) {
-  CsvFields fields;
-  if (splitHistoryLine(line, false, fields) != LineFields::row) return std::nullopt;
-  RowMeaning meaning;
-  meaning.mode = findModeByHistoryName(fields.field[0]);
-  const std::string_view rating = fields.field[1];
-  const auto [stop, failure] = std::from_chars(rating.data(), rating.data() + rating.size(), meaning.rating);
-  if (meaning.mode == nullptr || rating.empty() || failure != std::errc() || stop != rating.data() + rating.size())
-    return std::nullopt;
-  meaning.rank = fields.field[2];
-  meaning.dateText = fields.field[3];
-  meaning.date = readDate(meaning.dateText);
-  return meaning;
-}
+  void add(std::string_view line) {
+    RowMeaning meaning;
+    if (readRowMeaning(line, false, fields_, meaning) != RowVerdict::row) {
+      lines.emplace_back();
+      return;
+    }
+    meaning.rank = texts.emplace_back(meaning.rank);
+    meaning.dateText = texts.emplace_back(meaning.dateText);
+    lines.emplace_back(meaning);
+  }
+
+ private:
+  CsvFields fields_;
+};
 
 // Whether a history line that means `line` is the plug-in's row that means `row`: its date read
 // either way round where it could be either, as a spreadsheet may have swapped day and month.
@@ -49,14 +45,14 @@ bool sameRow(const RowMeaning& line, const RowMeaning& row) {
 }
 
 // The meanings of the history's whole lines that hold anything, as UTF-8.
-std::vector<std::optional<RowMeaning>> lineMeanings(std::string_view whole, TextEncoding encoding) {
+Meanings lineMeanings(std::string_view whole, TextEncoding encoding) {
   std::string text = encoding == TextEncoding::utf8
                          ? std::string(whole)
                          : utf16ToUtf8(whole.substr(std::min(markSize(encoding), whole.size())), encoding);
   // The first line goes without a UTF-8 mark a spreadsheet saved before it, as the reader reads it.
   text.erase(0, utf8MarkSize(text));
-  std::vector<std::optional<RowMeaning>> meanings;
-  for (const std::string_view line : filledLines(text)) meanings.push_back(meaningOf(line));
+  Meanings meanings;
+  for (const std::string_view line : filledLines(text)) meanings.add(line);
   return meanings;
 }
 
@@ -71,14 +67,16 @@ filestore::AppendPlan landingPlan(std::string_view history, const std::vector<st
   if (rows.empty()) return plan;
   const TextEncoding encoding = encodingOf(history);
   const std::size_t linesEnd = wholeLinesEnd(history, encoding);
-  const std::vector<std::optional<RowMeaning>> lines = lineMeanings(history.substr(0, linesEnd), encoding);
-  std::vector<std::optional<RowMeaning>> wanted;
-  for (const std::string& row : rows) wanted.push_back(meaningOf(row));
+  const Meanings historyLines = lineMeanings(history.substr(0, linesEnd), encoding);
+  const std::vector<std::optional<RowMeaning>>& lines = historyLines.lines;
+  Meanings wanted;
+  for (const std::string& row : rows) wanted.add(row);
   // The first `count` rows as the lines that end at `end`.
   const auto runAt = [&](std::size_t end, std::size_t count) {
     for (std::size_t i = count; i-- > 0;) {
       const std::optional<RowMeaning>& line = lines[end - count + i];
-      if (!wanted[i] || !line || !sameRow(*line, *wanted[i])) return false;
+      const std::optional<RowMeaning>& row = wanted.lines[i];
+      if (!row || !line || !sameRow(*line, *row)) return false;
     }
     return true;
   };

@@ -118,8 +118,10 @@ class HistoryReader {
   void readLine(std::string_view line, LineRead how);
   // Reads on a row found on the line `line`: its rating, date and whether it is held.
   void readRow(std::string_view line, ReadRow& row, DateReading& reading, std::string_view dateText, RowForm form);
-  // Reads a line in any form taken; false, with a warning, for one that is no row, or the header.
-  bool readOtherRow(std::string_view line, LineRead how, ReadRow& row, std::string_view& dateText);
+  // Reads a line in any form taken (readRowMeaning); false, with a warning, for one that is no
+  // row, or the header.
+  bool readOtherRow(std::string_view line, LineRead how, ReadRow& row, DateReading& reading,
+                    std::string_view& dateText);
   void warn(int line, std::string why);
   // The warnings for a row's rating outside the bounds and for a date that is none, or torn off.
   void warnSuspicious(int32_t rating);

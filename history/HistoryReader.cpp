@@ -4,7 +4,6 @@
 //   [reader.files]     the history file, the waiting files, a history kept in memory
 // The rows held while a date settles are in HeldRows.cpp.
 #include <algorithm>
-#include <charconv>
 
 #include "History.h"
 #include "PluginRows.h"
@@ -130,9 +129,9 @@ void HistoryReader::readLine(std::string_view line, LineRead how) {
   seenContent_ = true;
 
   ReadRow row;
-  std::string_view dateText;
-  if (!readOtherRow(line, how, row, dateText)) return;
   DateReading reading;
+  std::string_view dateText;
+  if (!readOtherRow(line, how, row, reading, dateText)) return;
   readRow(line, row, reading, dateText, {.pluginForm = false, .ended = how.ended});
 }
 
@@ -162,7 +161,6 @@ inline void HistoryReader::readRow(std::string_view line, ReadRow& row, DateRead
   row.text = line;
   if (suspicious(row.rating)) warnSuspicious(row.rating);
   if (!dateText.empty()) {
-    if (!form.pluginForm) reading = readDate(dateText);
     if (reading.kind == DateReading::Kind::none || (!form.ended && tornYear(dateText))) {
       reading = DateReading{};
       warnNoDate(dateText, form.ended);
@@ -171,31 +169,30 @@ inline void HistoryReader::readRow(std::string_view line, ReadRow& row, DateRead
   hand(row, reading, dateText, form);
 }
 
-bool HistoryReader::readOtherRow(std::string_view line, LineRead how, ReadRow& row, std::string_view& dateText) {
-  switch (splitHistoryLine(line, how.mayBeHeader, fields_)) {
-    case LineFields::header:
+bool HistoryReader::readOtherRow(std::string_view line, LineRead how, ReadRow& row, DateReading& reading,
+                                 std::string_view& dateText) {
+  RowMeaning meaning;
+  switch (readRowMeaning(line, how.mayBeHeader, fields_, meaning)) {
+    case RowVerdict::header:
       return false;
-    case LineFields::tooFew:
+    case RowVerdict::tooFew:
       skip(lineNumber_,
            !how.ended ? "the last row is torn off" : "expected 4 fields, found " + std::to_string(fields_.count));
       return false;
-    case LineFields::row:
+    case RowVerdict::unknownMode:
+      skip(lineNumber_, "unknown mode " + quoted(fields_.field[0]));
+      return false;
+    case RowVerdict::ratingNotWhole:
+      skip(lineNumber_, "rating " + quoted(fields_.field[1]) + " is not a whole number");
+      return false;
+    case RowVerdict::row:
       break;
   }
-  const std::string_view* parts = fields_.field;
-  row.mode = findModeByHistoryName(parts[0]);
-  if (row.mode == nullptr) {
-    skip(lineNumber_, "unknown mode " + quoted(parts[0]));
-    return false;
-  }
-  const std::string_view rating = parts[1];
-  const auto [stop, failure] = std::from_chars(rating.data(), rating.data() + rating.size(), row.rating);
-  if (rating.empty() || failure != std::errc() || stop != rating.data() + rating.size()) {
-    skip(lineNumber_, "rating " + quoted(rating) + " is not a whole number");
-    return false;
-  }
-  row.rank = parts[2];
-  dateText = parts[3];
+  row.mode = meaning.mode;
+  row.rating = meaning.rating;
+  row.rank = meaning.rank;
+  reading = meaning.date;
+  dateText = meaning.dateText;
   return true;
 }
 

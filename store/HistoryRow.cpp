@@ -1,5 +1,7 @@
-// What a history row holds, and how its lines are told apart.
+// What a history row holds, written and read, and how its lines are told apart.
 #include "HistoryRow.h"
+
+#include <charconv>
 
 #include "CsvFields.h"
 #include "Platform.h"
@@ -60,4 +62,25 @@ std::vector<std::string_view> filledLines(std::string_view text) {
     at = end + 1;
   }
   return lines;
+}
+
+RowVerdict readRowMeaning(std::string_view line, bool mayBeHeader, CsvFields& fields, RowMeaning& row) {
+  switch (splitHistoryLine(line, mayBeHeader, fields)) {
+    case LineFields::header:
+      return RowVerdict::header;
+    case LineFields::tooFew:
+      return RowVerdict::tooFew;
+    case LineFields::row:
+      break;
+  }
+  row.mode = findModeByHistoryName(fields.field[0]);
+  if (row.mode == nullptr) return RowVerdict::unknownMode;
+  const std::string_view rating = fields.field[1];
+  const auto [stop, failure] = std::from_chars(rating.data(), rating.data() + rating.size(), row.rating);
+  if (rating.empty() || failure != std::errc() || stop != rating.data() + rating.size())
+    return RowVerdict::ratingNotWhole;
+  row.rank = fields.field[2];
+  row.dateText = fields.field[3];
+  row.date = readDate(row.dateText);
+  return RowVerdict::row;
 }

@@ -1,5 +1,7 @@
-// What a history row holds, as the plug-in writes it: "Mode,rating,rank Div n,dd/mm/yyyy", each
-// row ending in CR LF, below the header. A waiting file (WaitingFile.h) holds rows of the same form.
+// What a history row holds: as the plug-in writes it, "Mode,rating,rank Div n,dd/mm/yyyy", each
+// row ending in CR LF, below the header; and the one reading of a row in any form a spreadsheet
+// leaves, for highwater-history's reader and the plug-in's landing check alike. A waiting file
+// (WaitingFile.h) holds rows of the plug-in's form.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +9,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "CsvFields.h"
+#include "Dates.h"
+#include "ModeTable.h"
 
 // The history's first line, and the header check's one reference.
 inline constexpr std::string_view kHistoryHeader = "GameMode,PeakMMR,Rank,DateAchieved";
@@ -23,3 +29,20 @@ std::string formatHistoryRow(std::string_view mode, float rating, int32_t tier, 
 
 // The lines of UTF-8 text that hold anything but blanks, without their line ends.
 std::vector<std::string_view> filledLines(std::string_view text);
+
+// What a line of the history says as a row. The texts point into the line, or into the fields it
+// was split into.
+struct RowMeaning {
+  const TrackedMode* mode = nullptr;
+  int32_t rating = 0;
+  std::string_view rank;
+  std::string_view dateText;
+  DateReading date;  // none for a date that is empty or no date
+};
+
+// What a line is: a row, or why it is none.
+enum class RowVerdict { row, header, tooFew, unknownMode, ratingNotWhole };
+// Reads `line` (no line end) as a row, split into `fields` (CsvFields.h: any separator, quotes,
+// blanks): a known mode, a whole-number rating, a rank and a date read as DateReading reads it.
+// `header` only where `mayBeHeader`. `row` is filled as far as the line is read.
+RowVerdict readRowMeaning(std::string_view line, bool mayBeHeader, CsvFields& fields, RowMeaning& row);
