@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "History.h"
 #include "HostRuntime.h"
 #include "ModeVariables.h"
 #include "ModuleLoader.h"
 #include "PanelDriver.h"
+#include "Summary.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 // Rows held while their date is unsettled, until a neighbour tells its order, and the dates settled
 // when one does: highwater-history's date rule, over the rows the reader hands in.
-#include "History.h"
+#include "HistoryReader.h"
 
 namespace {
 

@@ -3,9 +3,10 @@
 //   [reader.lines]     the plug-in's own rows (PluginRows.h) and every other form (CsvFields.h)
 //   [reader.files]     the history file, the waiting files, a history kept in memory
 // The rows held while a date settles are in HeldRows.cpp.
+#include "HistoryReader.h"
+
 #include <algorithm>
 
-#include "History.h"
 #include "PluginRows.h"
 #include "WaitingFile.h"
 

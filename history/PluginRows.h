@@ -11,7 +11,7 @@
 
 #include "CsvFields.h"
 #include "Dates.h"
-#include "History.h"
+#include "HistoryReader.h"
 #include "ModeTable.h"
 #include "WordSearch.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "History.h"
+#include "Summary.h"
 
 // `folderName` is the folder's own name (never its whole path, which may hold the user's name);
 // `reading` tells how many lines of the history were used.

@@ -1,10 +1,11 @@
 // What the history says beside the value files, and the text the tool prints. Sections:
 //   [summary.folder]   where HighWater's files are, value files beside the history, the notes, restore
 //   [summary.terminal] the files' text made safe to print, the summary table (formatSummary)
+#include "Summary.h"
+
 #include <algorithm>
 #include <cstdio>
 
-#include "History.h"
 #include "Utf8.h"
 
 // [summary.folder] ---------------------------------------------------------------------------

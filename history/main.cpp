@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "History.h"
 #include "ProgramStart.h"
 #include "Report.h"
+#include "Summary.h"
 #include "Utf8.h"
 #include "Version.h"
 

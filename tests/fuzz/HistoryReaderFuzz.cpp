@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "History.h"
+#include "HistoryReader.h"
 
 namespace {
 

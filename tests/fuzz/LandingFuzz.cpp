@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "History.h"
+#include "HistoryReader.h"
 #include "LandingPlan.h"
 #include "TextEncoding.h"
 

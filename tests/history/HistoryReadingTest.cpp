@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "Expected.h"
-#include "History.h"
+#include "Summary.h"
 #include "TestFiles.h"
 
 namespace fs = std::filesystem;

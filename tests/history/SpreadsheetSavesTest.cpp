@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Expected.h"
-#include "History.h"
 #include "Process.h"
+#include "Summary.h"
 #include "TestFiles.h"
 #include "Utf8.h"
 
