@@ -1,6 +1,6 @@
 // Rows held while their date is unsettled, until a neighbour tells its order, and the dates settled
 // when one does: highwater-history's date rule, over the rows the reader hands in.
-#include "HistoryReader.h"
+#include "HeldRows.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ DateReading::Order settledOrder(DateReading::Order before, DateReading::Order ne
 
 }  // namespace
 
-DateReading::Order HistoryReader::pluginFormOrder(const Held& entry, DateReading::Order before, DateReading::Order next,
-                                                  const std::optional<Date>& nextDate) const {
+DateReading::Order HeldRows::pluginFormOrder(const Held& entry, DateReading::Order before, DateReading::Order next,
+                                             const std::optional<Date>& nextDate) const {
   using Order = DateReading::Order;
   const auto inOrder = [&](const Date& date) {
     return (!lastDate_ || *lastDate_ <= date) && (!nextDate || date <= *nextDate);
@@ -32,7 +32,7 @@ DateReading::Order HistoryReader::pluginFormOrder(const Held& entry, DateReading
   return before == Order::monthFirst && next == Order::monthFirst ? Order::monthFirst : Order::dayFirst;
 }
 
-void HistoryReader::settle(DateReading::Order next, const std::optional<Date>& nextDate) {
+void HeldRows::settle(DateReading::Order next, const std::optional<Date>& nextDate) {
   using Order = DateReading::Order;
   const Order before = lastOrder_;
   if (shownBySpreadsheet(next) || (next == Order::plugIn && !shownBySpreadsheet(lastOrder_))) lastOrder_ = next;
@@ -71,18 +71,18 @@ void HistoryReader::settle(DateReading::Order next, const std::optional<Date>& n
         noteMonthFirst(entry.line, dateText, entry.reading.kind == DateReading::Kind::certain);
     }
     if (row.date) lastDate_ = row.date;
-    ++rowsUsed_;
+    ++rowsHanded_;
     onRow_(row);
   }
   heldCount_ = 0;
 }
 
-HistoryReader::Held& HistoryReader::nextHeld() {
+HeldRows::Held& HeldRows::nextHeld() {
   if (heldCount_ == held_.size()) held_.emplace_back();
   return held_[heldCount_++];
 }
 
-void HistoryReader::Held::keepTexts() {
+void HeldRows::Held::keepTexts() {
   if (textsKept) return;
   text.assign(row.text);
   rank.assign(row.rank);
@@ -90,7 +90,7 @@ void HistoryReader::Held::keepTexts() {
   textsKept = true;
 }
 
-ReadRow HistoryReader::Held::heldRow() const {
+ReadRow HeldRows::Held::heldRow() const {
   ReadRow held = row;
   if (textsKept) {
     held.text = text;
@@ -99,13 +99,13 @@ ReadRow HistoryReader::Held::heldRow() const {
   return held;
 }
 
-void HistoryReader::keepHeldTexts() {
+void HeldRows::keepTexts() {
   for (std::size_t i = 0; i < heldCount_; ++i) {
     if (held_[i].warning.empty()) held_[i].keepTexts();  // a warning holds no texts of a row
   }
 }
 
-void HistoryReader::noteMonthFirst(int line, std::string_view dateText, bool onlyMonthFirst) {
+void HeldRows::noteMonthFirst(int line, std::string_view dateText, bool onlyMonthFirst) {
   if (onlyMonthFirst && monthFirstEvidence_.empty()) {
     monthFirstEvidence_.assign(dateText);
     monthFirstEvidenceLine_ = line;
@@ -117,7 +117,7 @@ void HistoryReader::noteMonthFirst(int line, std::string_view dateText, bool onl
   }
 }
 
-void HistoryReader::warnMonthFirst() {
+void HeldRows::warnMonthFirst() {
   // One line names every date read month first: none is ever read so unsaid.
   std::string lines;
   for (const auto& [from, to] : monthFirst_) {
@@ -129,4 +129,19 @@ void HistoryReader::warnMonthFirst() {
                                        quoted(std::string_view(monthFirstEvidence_)) + " on line " +
                                        std::to_string(monthFirstEvidenceLine_) +
                                        " is no date day first): " + (one ? "line " : "lines ") + lines);
+}
+
+void HeldRows::warn(int line, std::string why) {
+  if (heldCount_ == 0) {
+    warn_(line, why);
+    return;
+  }
+  Held& held = nextHeld();
+  held.line = line;
+  held.warning = std::move(why);
+}
+
+void HeldRows::finish() {
+  settle(DateReading::Order::unknown, std::nullopt);
+  if (!monthFirst_.empty()) warnMonthFirst();
 }

@@ -65,13 +65,13 @@ void HistoryReader::feedText(std::string_view piece) {
     } else {
       partial_.append(piece.substr(0, end + 1));
       readLine(partial_, {.ended = true, .tryOwnForm = true});
-      keepHeldTexts();
+      out_.keepTexts();
       partial_.clear();
     }
     piece.remove_prefix(end + 1);
   }
   // The piece is the caller's: rows held past it keep copies of their texts.
-  keepHeldTexts();
+  out_.keepTexts();
 }
 
 void HistoryReader::finish() {
@@ -84,27 +84,16 @@ void HistoryReader::finish() {
     feedText(text);
   }
   if (!partial_.empty()) readLine(partial_, {.ended = false, .tryOwnForm = false});
-  keepHeldTexts();
+  out_.keepTexts();
   partial_.clear();
-  settle(DateReading::Order::unknown, std::nullopt);
-  if (!monthFirst_.empty()) warnMonthFirst();
+  out_.finish();
 }
 
 // [reader.lines] -----------------------------------------------------------------------------
 
-void HistoryReader::warn(int line, std::string why) {
-  if (heldCount_ == 0) {
-    warn_(line, why);
-    return;
-  }
-  Held& held = nextHeld();
-  held.line = line;
-  held.warning = std::move(why);
-}
-
 void HistoryReader::skip(int line, std::string why) {
   ++linesSkipped_;
-  warn(line, std::move(why) + "; skipped");
+  out_.warn(line, std::move(why) + "; skipped");
 }
 
 std::size_t HistoryReader::readOwnRow(std::string_view text) {
@@ -137,16 +126,16 @@ void HistoryReader::readLine(std::string_view line, LineRead how) {
 }
 
 void HistoryReader::warnSuspicious(int32_t rating) {
-  warn(lineNumber_, "rating " + std::to_string(rating) + " is outside " + boundsText() + "; kept, but suspicious");
+  out_.warn(lineNumber_, "rating " + std::to_string(rating) + " is outside " + boundsText() + "; kept, but suspicious");
 }
 
 void HistoryReader::warnNoDate(std::string_view dateText, bool ended) {
-  warn(lineNumber_, !ended ? "the last row's date is torn off; kept without a date"
-                           : "date " + quoted(dateText) + " is no date; kept without a date");
+  out_.warn(lineNumber_, !ended ? "the last row's date is torn off; kept without a date"
+                                : "date " + quoted(dateText) + " is no date; kept without a date");
 }
 
-// Inline, as are hand and hold: every row of a long history comes through them, and the warnings
-// they may give are kept out of them.
+// Inline, as are HeldRows::hand and hold: every row of a long history comes through them, and the
+// warnings they may give are kept out of them.
 inline void HistoryReader::readRow(std::string_view line, ReadRow& row, DateReading& reading, std::string_view dateText,
                                    RowForm form) {
   // A row as the plug-in writes it, its CR LF included, is the plug-in's as far as the file can
@@ -167,7 +156,7 @@ inline void HistoryReader::readRow(std::string_view line, ReadRow& row, DateRead
       warnNoDate(dateText, form.ended);
     }
   }
-  hand(row, reading, dateText, form);
+  out_.hand(row, reading, dateText, form);
 }
 
 bool HistoryReader::readOtherRow(std::string_view line, LineRead how, ReadRow& row, DateReading& reading,
@@ -195,44 +184,6 @@ bool HistoryReader::readOtherRow(std::string_view line, LineRead how, ReadRow& r
   reading = meaning.date;
   dateText = meaning.dateText;
   return true;
-}
-
-// A row dated up to the 12th of a month may be held, so a long history holds many, and each date
-// goes straight into the slot that holds it.
-inline void HistoryReader::hold(const ReadRow& row, const DateReading& reading, std::string_view dateText,
-                                RowForm form) {
-  Held& held = nextHeld();
-  held.line = row.line;
-  held.warning.clear();
-  held.row = row;
-  held.dateText = dateText;
-  held.reading = reading;
-  held.pluginFormEitherDate = form.pluginFormEitherDate;
-  held.textsKept = false;
-  // A row in the plug-in's own form points into the line alone; any other may point into fields_.
-  if (!form.pluginForm) held.keepTexts();
-}
-
-inline void HistoryReader::hand(ReadRow& row, const DateReading& reading, std::string_view dateText, RowForm form) {
-  // Most rows follow one of the same order with nothing held: then there is nothing to settle.
-  if (reading.kind == DateReading::Kind::certain && reading.order != DateReading::Order::unknown &&
-      (heldCount_ > 0 || reading.order != lastOrder_)) {
-    settle(reading.order, reading.date);
-  }
-  if (reading.kind == DateReading::Kind::ambiguous || heldCount_ > 0) {
-    hold(row, reading, dateText, form);
-    return;
-  }
-  if (reading.kind == DateReading::Kind::certain) {
-    // Each from the date itself: read back from the other, it would wait for the writes to it.
-    const Date day{reading.date.year, reading.date.month, reading.date.day};
-    row.date = day;
-    lastDate_ = day;
-  }
-  if (reading.order == DateReading::Order::monthFirst)
-    noteMonthFirst(row.line, dateText, reading.kind == DateReading::Kind::certain);
-  ++rowsUsed_;
-  onRow_(row);
 }
 
 // [reader.files] -----------------------------------------------------------------------------

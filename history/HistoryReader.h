@@ -16,37 +16,13 @@
 #include "Dates.h"
 #include "FileNames.h"
 #include "FileStore.h"
+#include "HeldRows.h"
 #include "HistoryRow.h"
 #include "ModeTable.h"
+#include "ReadRow.h"
 #include "TextEncoding.h"
 #include "ValueFile.h"
 #include "WaitingFile.h"
-
-// A rating outside the variables' bounds is kept, but flagged as suspicious.
-inline bool suspicious(int32_t rating) { return rating < kLowestPeak || rating > kHighestPeak; }
-// Text from a file, in double quotes, as the notes about lines show it.
-inline std::string quoted(std::string_view text) {
-  std::string out(1, '"');
-  out.append(text);
-  out += '"';
-  return out;
-}
-inline std::string boundsText() { return std::to_string(kLowestPeak) + " to " + std::to_string(kHighestPeak); }
-
-// A row of the history as highwater-history reads it (a row as the plug-in writes it is
-// store/HistoryRow.h): the texts point into the line being read.
-struct ReadRow {
-  const TrackedMode* mode = nullptr;
-  int32_t rating = 0;
-  std::string_view rank;
-  std::optional<Date> date;  // none when the row's date is empty or no date
-  int line = 0;              // in the file, counting from 1
-  std::string_view text;     // the row as the file holds it
-};
-
-// Called for a line that cannot be used, with its number and why.
-using Warn = std::function<void(int line, const std::string& why)>;
-using RowSink = std::function<void(const ReadRow& row)>;
 
 // Reads a history piece by piece, handing each row on and each warning, in file order. Takes what
 // spreadsheets write: UTF-8 with or without a byte-order mark, UTF-16 with one; LF or CR LF line
@@ -63,47 +39,18 @@ using RowSink = std::function<void(const ReadRow& row)>;
 // day first and named. Every date read month first is named, in one line at the end. Memory stays
 // bounded by the longest line, by the rows held until such a neighbour tells their order, and by the runs
 // of lines read month first.
-// How a row stands in the file, handed along as it is read.
-struct RowForm {
-  bool pluginForm = false;  // written exactly as the plug-in writes its rows, CR LF included
-  bool ended = true;        // the line has its line end: only a last line may lack one
-  bool pluginFormEitherDate =
-      false;  // in that form, with a date that could be either: day first unless the file tells otherwise
-};
-
 class HistoryReader {
  public:
-  HistoryReader(RowSink onRow, Warn warn) : onRow_(std::move(onRow)), warn_(std::move(warn)) {}
+  HistoryReader(RowSink onRow, Warn warn) : out_(std::move(onRow), std::move(warn)) {}
   // Reads the whole lines the piece completes; the rest waits for the next piece.
   void feed(std::string_view piece);
   // Reads the last line, which has no line end, and hands on every row still held.
   void finish();
 
-  int rowsUsed() const { return rowsUsed_; }
+  int rowsUsed() const { return out_.rowsHanded(); }
   int linesSkipped() const { return linesSkipped_; }
 
  private:
-  // A row, or a warning, held back behind a row whose date needs a neighbour to tell its
-  // order. Its texts point into the line read until the line's memory is about to go; then they
-  // are copied here.
-  struct Held {
-    int line = 0;
-    std::string warning = "";  // empty for a row
-    ReadRow row = {};
-    std::string_view dateText;
-    DateReading reading = {};
-    bool pluginFormEitherDate = false;  // as RowForm::pluginFormEitherDate
-    bool textsKept = false;
-    std::string text = "";
-    std::string rank = "";
-    std::string keptDateText = "";
-
-    void keepTexts();
-    ReadRow heldRow() const;
-    std::string_view heldDateText() const { return textsKept ? std::string_view(keptDateText) : dateText; }
-  };
-
-  // [reader.lines]
   void feedText(std::string_view text);
   // Reads the row at the start of `text` when it is written exactly as the plug-in writes its rows,
   // CR LF included; returns its length with the line end, or 0 (nothing read) for any other line.
@@ -122,50 +69,17 @@ class HistoryReader {
   // row, or the header.
   bool readOtherRow(std::string_view line, LineRead how, ReadRow& row, DateReading& reading,
                     std::string_view& dateText);
-  void warn(int line, std::string why);
   // The warnings for a row's rating outside the bounds and for a date that is none, or torn off.
   void warnSuspicious(int32_t rating);
   void warnNoDate(std::string_view dateText, bool ended);
   void skip(int line, std::string why);
-  void hand(ReadRow& row, const DateReading& reading, std::string_view dateText, RowForm form);
 
-  // [reader.dates]
-  Held& nextHeld();
-  // Holds a row; its texts are copied at once unless they all point into the line, as those of a
-  // row of the plug-in's own form do.
-  void hold(const ReadRow& row, const DateReading& reading, std::string_view dateText, RowForm form);
-  // Copies the texts of the rows held, before the lines they point into go.
-  void keepHeldTexts();
-  // Hands on what is held, its dates settled with `next`, the order of the row that came after,
-  // and `nextDate`, its date.
-  void settle(DateReading::Order next, const std::optional<Date>& nextDate);
-  // The order of a held row in the plug-in's own form whose date could be either, between rows of
-  // `before` and `next` orders and the dates around it.
-  DateReading::Order pluginFormOrder(const Held& entry, DateReading::Order before, DateReading::Order next,
-                                     const std::optional<Date>& nextDate) const;
-  // Counts a row's date as read month first, for the line that names them all at the end.
-  void noteMonthFirst(int line, std::string_view dateText, bool onlyMonthFirst);
-  // The closing line that names every date read month first.
-  void warnMonthFirst();
-
-  RowSink onRow_;
-  Warn warn_;
+  HeldRows out_;  // where rows and warnings go, in file order
   std::string partial_;
   int lineNumber_ = 0;
   bool seenContent_ = false;
-  int rowsUsed_ = 0;
   int linesSkipped_ = 0;
   CsvFields fields_;  // the fields of the line being read
-  // Reused from one hold to the next, so that a long history allocates nothing for them.
-  std::vector<Held> held_;
-  std::size_t heldCount_ = 0;
-  DateReading::Order lastOrder_ = DateReading::Order::unknown;
-  // The date of the last row handed on: the plug-in appends its rows in time order.
-  std::optional<Date> lastDate_;
-  // The runs of lines whose dates were read month first, and the first date that could only be.
-  std::vector<std::pair<int, int>> monthFirst_;
-  std::string monthFirstEvidence_;
-  int monthFirstEvidenceLine_ = 0;
   // The encoding, told by the first bytes: UTF-16 with a byte-order mark is turned into UTF-8.
   std::optional<TextEncoding> encoding_;
   std::string undecoded_;
