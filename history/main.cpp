@@ -1,9 +1,9 @@
 // highwater-history: the peak history at a glance. A summary table, an HTML chart, and the
 // restore of value files from the history, which holds a second copy of every peak. What it reads
 // and how it weighs it is the history library's (Dates.cpp, HistoryReader.cpp, Summary.cpp,
-// Report.cpp); here is what a person sees and types. Sections, in order:
+// Report.cpp), the console window and the browser are Desktop.h's; here is what a person sees and
+// types. Sections, in order:
 //   Reading the folder           the history first, then the value files, with what was not used
-//   The console and the browser  a console window of its own kept open; the report opened
 //   Commands                     summary, report, restore, and both of the first without a command
 //   The command line             the commands and options, their parsing, and main
 #include <CLI/CLI.hpp>
@@ -16,18 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "Desktop.h"
 #include "ProgramStart.h"
 #include "Report.h"
 #include "Summary.h"
 #include "Utf8.h"
 #include "Version.h"
-
-#if !defined(_WIN32)
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-extern char** environ;
-#endif
 
 namespace fs = std::filesystem;
 
@@ -82,56 +76,6 @@ std::vector<ModeSummary> summaryOf(const fs::path& folder, HistoryReading& readi
   reading = readRows(folder, [&](const ReadRow& row) { addToSummary(modes, row); });
   readValueFiles(folder, reading.valuesWaiting, modes);
   return modes;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The console and the browser
-
-#if defined(_WIN32)
-// Whether this program has the console window to itself, as when a folder was dropped on it or
-// it was double-clicked: the window then closes the moment it ends.
-bool ownsConsole() {
-  DWORD processes[2];
-  return GetConsoleProcessList(processes, 2) == 1;
-}
-#endif
-
-// In a console window of its own, what was said stays until the player has read it.
-void keepWindowOpen() {
-#if defined(_WIN32)
-  if (!ownsConsole()) return;
-  std::cerr << "Press Enter to close this window.\n";
-  std::string line;
-  std::getline(std::cin, line);
-#endif
-}
-
-bool interactive() {
-  const char* noOpen = std::getenv("HIGHWATER_NO_OPEN");
-  if (noOpen != nullptr && std::string_view(noOpen) == "1") return false;
-#if defined(_WIN32)
-  return _isatty(_fileno(stdout)) != 0;
-#else
-  return isatty(STDOUT_FILENO) != 0 && (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr);
-#endif
-}
-
-// Starts the default browser on a file and leaves it running on its own: the shell's open verb on
-// Windows, xdg-open in a session of its own elsewhere. Never waits for it.
-bool openInBrowser(const fs::path& file) {
-#if defined(_WIN32)
-  return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
-#else
-  const std::string target = file.string();
-  char* arguments[] = {const_cast<char*>("xdg-open"), const_cast<char*>(target.c_str()), nullptr};
-  posix_spawnattr_t detached;
-  posix_spawnattr_init(&detached);
-  posix_spawnattr_setflags(&detached, POSIX_SPAWN_SETSID);
-  pid_t pid = 0;
-  const bool started = posix_spawnp(&pid, "xdg-open", nullptr, &detached, arguments, environ) == 0;
-  posix_spawnattr_destroy(&detached);
-  return started;
-#endif
 }
 
 // ---------------------------------------------------------------------------------------------
