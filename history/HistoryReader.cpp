@@ -178,9 +178,7 @@ bool HistoryReader::readOtherRow(std::string_view line, LineRead how, ReadRow& r
     case RowVerdict::row:
       break;
   }
-  row.mode = meaning.mode;
-  row.rating = meaning.rating;
-  row.rank = meaning.rank;
+  static_cast<RowContent&>(row) = meaning;
   reading = meaning.date;
   dateText = meaning.dateText;
   return true;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Dates.h"
+#include "HistoryRow.h"
 #include "ModeTable.h"
 #include "ValueFile.h"
 
@@ -23,12 +24,9 @@ inline std::string quoted(std::string_view text) {
 }
 inline std::string boundsText() { return std::to_string(kLowestPeak) + " to " + std::to_string(kHighestPeak); }
 
-// A row of the history as highwater-history reads it (a row as the plug-in writes it is
+// A row of the history as highwater-history reads it, its date settled (what a line says is
 // store/HistoryRow.h): the texts point into the line being read.
-struct ReadRow {
-  const TrackedMode* mode = nullptr;
-  int32_t rating = 0;
-  std::string_view rank;
+struct ReadRow : RowContent {
   std::optional<Date> date;  // none when the row's date is empty or no date
   int line = 0;              // in the file, counting from 1
   std::string_view text;     // the row as the file holds it

@@ -30,12 +30,17 @@ std::string formatHistoryRow(std::string_view mode, float rating, int32_t tier, 
 // The lines of UTF-8 text that hold anything but blanks, without their line ends.
 std::vector<std::string_view> filledLines(std::string_view text);
 
-// What a line of the history says as a row. The texts point into the line, or into the fields it
-// was split into.
-struct RowMeaning {
+// What a row of the history says besides its date, in whatever form it stands: its mode, its
+// whole-number rating and its rank.
+struct RowContent {
   const TrackedMode* mode = nullptr;
   int32_t rating = 0;
   std::string_view rank;
+};
+
+// What a line of the history says as a row, its date as written. The texts point into the line, or
+// into the fields it was split into.
+struct RowMeaning : RowContent {
   std::string_view dateText;
   DateReading date;  // none for a date that is empty or no date
 };
