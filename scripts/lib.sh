@@ -35,13 +35,13 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 # sources and the Debian tools that fetch a source package. Its tests run under Wine besides.
 MINGW_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
                         dpkg-dev)
-MINGW_PACKAGES=("${MINGW_BUILD_PACKAGES[@]}" wine wine64)
+MINGW_PACKAGES=("${MINGW_BUILD_PACKAGES[@]}" wine wine64 eatmydata)
 
 # What the build for Microsoft's ABI needs: clang-16 with LLVM's linker and tools, Wine's
 # MSVC-compatible headers and DLLs (from which the import libraries are made, by a Python script),
 # GoogleTest's and Dear ImGui's sources. Its tests run under Wine besides, and hold its imports to
 # mingw-w64's lists of Microsoft's exports.
-MSVC_ABI_PACKAGES=(clang-16 lld-16 llvm-16 libwine-dev python3 googletest dpkg-dev wine wine64 mingw-w64-x86-64-dev)
+MSVC_ABI_PACKAGES=(clang-16 lld-16 llvm-16 libwine-dev python3 googletest dpkg-dev wine wine64 mingw-w64-x86-64-dev eatmydata)
 
 # Microsoft's C++ library for that build: the release pinned in msvc-abi/library.pin, from the
 # workplace's third-party folder (shared/third_party beside or above the checkout, or beside or
