@@ -455,7 +455,7 @@ const Target kTargets[] = {
     {"EventNewPeakHeld", "event with a new peak, the history held (its row waits)", 1.5},
     {"SettingsFrame", "one settings frame with the panel", 1.2},
     {"StartUp", "start-up on the load path, all files present", 1.5},
-    {"StartUpLongLine", "start-up, a 16 MB history without a line end", 1.5},
+    {"StartUpLongLine", "start-up, a 16 MB history without a line end", 1.2},
     {"HistorySummary", "highwater-history summary, a million rows", 1.5},
 };
 
