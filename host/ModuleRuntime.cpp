@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "Utf8.h"
 
@@ -118,8 +117,14 @@ CxxRuntime hostRuntime() {
 
 std::string runtimeMismatch(const std::filesystem::path& path) {
   if (hostRuntime() == CxxRuntime::unknown) return {};
-  std::ifstream file(path, std::ios::binary);
-  const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // One read of the whole image: a module with its debug information is megabytes, and a host
+  // loads it at every session.
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : 0;
+  std::string image(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  file.seekg(0);
+  file.read(image.data(), static_cast<std::streamsize>(image.size()));
+  image.resize(static_cast<std::size_t>(file.gcount()));
   const CxxRuntime module = runtimeOfImports(importedDllNames(image));
   if (module == CxxRuntime::unknown || module == hostRuntime()) return {};
   return "built against " + std::string(runtimeName(module)) + ", but this corvanhost was built against " +
