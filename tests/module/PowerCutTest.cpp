@@ -383,16 +383,19 @@ std::pair<std::string, long long> waitingValueOf(const std::string& line) {
   return {line.substr(0, comma), std::stoll(line.substr(comma + 1))};
 }
 
-Promises promisesAt(const std::vector<Effect>& effects, std::size_t point) {
-  Promises promises;
+// The promises after each number of effects, built up one effect at a time: element `point` is
+// what the first `point` effects promised.
+std::vector<Promises> promisesByPoint(const std::vector<Effect>& effects) {
+  std::vector<Promises> byPoint(1);
   Disk disk;
-  for (std::size_t i = 0; i < point; ++i) {
-    apply(disk, effects[i]);
+  for (const Effect& effect : effects) {
+    Promises promises = byPoint.back();
+    apply(disk, effect);
     const auto& entries = disk.folders[kFolder];
     for (const auto& [name, file] : entries) {
       if (isValueFile(name)) promises.written[name].insert(disk.files[file]);
     }
-    if (effects[i].kind == Effect::syncFolder && effects[i].folder == kFolder) {
+    if (effect.kind == Effect::syncFolder && effect.folder == kFolder) {
       for (const auto& [name, file] : entries) {
         if (isValueFile(name)) promises.valueFiles[name] = disk.files[file];
         // A waiting file is flushed before it takes its place, as a value file is.
@@ -403,11 +406,12 @@ Promises promisesAt(const std::vector<Effect>& effects, std::size_t point) {
       }
     }
     auto history = entries.find(kHistoryName);
-    if (effects[i].kind == Effect::syncFile && history != entries.end() && history->second == effects[i].file) {
-      for (const std::string& row : crLfLines(disk.files[effects[i].file])) promises.rows.insert(row);
+    if (effect.kind == Effect::syncFile && history != entries.end() && history->second == effect.file) {
+      for (const std::string& row : crLfLines(disk.files[effect.file])) promises.rows.insert(row);
     }
+    byPoint.push_back(std::move(promises));
   }
-  return promises;
+  return byPoint;
 }
 
 // What is wrong with `state`, the disk just after the power cut.
@@ -555,11 +559,12 @@ class PowerCut : public ::testing::Test {
   std::size_t checkModel(const char* model, const std::vector<Effect>& effects, const std::vector<CrashState>& states) {
     std::set<std::map<std::string, std::string>> distinct;
     std::vector<std::string> problems;
+    const std::vector<Promises> promises = promisesByPoint(effects);
     auto note = [&](const CrashState& state, const std::vector<std::string>& found) {
       for (const std::string& problem : found) problems.push_back(state.how + ": " + problem);
     };
     for (const CrashState& state : states) {
-      note(state, problemsAfterTheCut(state, promisesAt(effects, state.point)));
+      note(state, problemsAfterTheCut(state, promises[state.point]));
       if (distinct.insert(state.disk.visible()).second) note(state, problemsOfRecovery(state.disk));
     }
     problems.resize(std::min<std::size_t>(problems.size(), 20));
@@ -589,9 +594,10 @@ TEST_F(PowerCut, TheStrictModelFindsAMissingFlushBeforeTheRename) {
   }
   std::erase_if(effects,
                 [&](const Effect& effect) { return effect.kind == Effect::syncFile && renamed.contains(effect.file); });
+  const std::vector<Promises> promises = promisesByPoint(effects);
   std::size_t found = 0;
   for (const CrashState& state : strictStates(effects))
-    found += problemsAfterTheCut(state, promisesAt(effects, state.point)).size();
+    found += problemsAfterTheCut(state, promises[state.point]).size();
   EXPECT_GT(found, 0u);
 }
 
