@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Expected.h"
+#include "SessionHere.h"
 #include "TestFiles.h"
 #include "TracedSession.h"
 
@@ -132,7 +133,8 @@ class Durability : public ::testing::Test {
   }
 
   // A fresh start-up, after whatever held the history let go, and a peak in every mode
-  // afterwards: everything is found and kept, and every row that waited lands once.
+  // afterwards: everything is found and kept, and every row that waited lands once. It replays in
+  // this process, as corvanhost does: only the faulted run needs a process of its own.
   void checkRecovery(const Scenario& scenario, const std::string& context) {
     std::string script = "load\nonline on\n";
     int rating = 3000;
@@ -144,7 +146,7 @@ class Durability : public ::testing::Test {
     for (const std::string& row : waiting)
       if (countOf(before, row) == 0) ++rowsBefore;
     const std::vector<std::string> valuesWaited = scenario.valuesThatWaited(folder());
-    const ProcessResult run = corvanhost(script + "unload\n");
+    const ProcessResult run = replayHere(data, script + "unload\n");
     ASSERT_EQ(run.exitCode, 0) << context << run.err;
     EXPECT_EQ(run.out.find("Failed"), std::string::npos) << context << "\n" << run.out;
     EXPECT_EQ(waitedValuesNotLoaded(valuesWaited, run.out), std::vector<std::string>{}) << context;

@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "Expected.h"
+#include "SessionHere.h"
 #include "TestFiles.h"
 #include "TracedSession.h"
 
@@ -490,8 +491,8 @@ class PowerCut : public ::testing::Test {
     return effects;
   }
 
-  // Puts `disk` in a fresh data path, runs a session with a new peak in every mode, and says
-  // what is wrong afterwards.
+  // Puts `disk` in a fresh data path, runs a session with a new peak in every mode (in this
+  // process, as corvanhost replays it), and says what is wrong afterwards.
   std::vector<std::string> problemsOfRecovery(const Disk& disk) {
     const fs::path data = scratch.path() / "recovery";
     fs::remove_all(data);
@@ -506,7 +507,7 @@ class PowerCut : public ::testing::Test {
     }
     std::string script = "load\nonline on\n";
     for (const Mode& mode : kModes) script += matchScript(mode.playlist, 5000 + mode.playlist);
-    const ProcessResult run = runSession(data, script + "unload\n", scratch.path());
+    const ProcessResult run = replayHere(data, script + "unload\n");
 
     std::vector<std::string> problems;
     if (run.exitCode != 0 || run.out.find("Failed") != std::string::npos)
