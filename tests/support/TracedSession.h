@@ -177,8 +177,10 @@ inline ProcessResult runSession(const std::filesystem::path& data, const std::st
   std::vector<std::string> arguments;
   if (!strace.empty()) {
     // The leak checker traces the process itself, which a traced process cannot allow. With
-    // --seccomp-bpf only the traced calls stop the process, which halves a sweep's time.
-    arguments = {"strace", "-f", "--seccomp-bpf", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0"};
+    // --seccomp-bpf only the traced calls stop the process, which halves a sweep's time. The
+    // sanitizer keeps no allocation stacks (a report still names where memory was misused, and
+    // the case can be run again for the rest): storing them was a tenth of a traced run.
+    arguments = {"strace", "-f", "--seccomp-bpf", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0:malloc_context_size=0"};
     arguments.insert(arguments.end(), strace.begin(), strace.end());
   }
   for (const std::string& argument :
