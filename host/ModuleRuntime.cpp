@@ -4,9 +4,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 
 #include "Utf8.h"
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -115,18 +121,53 @@ CxxRuntime hostRuntime() {
 #endif
 }
 
+#if defined(_WIN32)
+namespace {
+
+// A file mapped read only: the import table is read from the pages that hold it, not from a copy
+// of a module that, with its debug information, is megabytes, and that a host checks at every load.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::filesystem::path& path) {
+    file_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    LARGE_INTEGER size{};
+    if (file_ == INVALID_HANDLE_VALUE || !GetFileSizeEx(file_, &size) || size.QuadPart == 0) return;
+    // An empty file cannot be mapped: it reads as no image.
+    mapping_ = CreateFileMappingW(file_, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (mapping_ == nullptr) return;
+    view_ = MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0);
+    if (view_ != nullptr) size_ = static_cast<std::size_t>(size.QuadPart);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile() {
+    if (view_ != nullptr) UnmapViewOfFile(view_);
+    if (mapping_ != nullptr) CloseHandle(mapping_);
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  }
+
+  // The whole file; empty when it could not be opened or mapped.
+  std::string_view bytes() const { return {static_cast<const char*>(view_), size_}; }
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  HANDLE mapping_ = nullptr;
+  const void* view_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
 std::string runtimeMismatch(const std::filesystem::path& path) {
   if (hostRuntime() == CxxRuntime::unknown) return {};
-  // One read of the whole image: a module with its debug information is megabytes, and a host
-  // loads it at every session.
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : 0;
-  std::string image(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-  file.seekg(0);
-  file.read(image.data(), static_cast<std::streamsize>(image.size()));
-  image.resize(static_cast<std::size_t>(file.gcount()));
-  const CxxRuntime module = runtimeOfImports(importedDllNames(image));
+  const MappedFile image(path);
+  const CxxRuntime module = runtimeOfImports(importedDllNames(image.bytes()));
   if (module == CxxRuntime::unknown || module == hostRuntime()) return {};
   return "built against " + std::string(runtimeName(module)) + ", but this corvanhost was built against " +
          std::string(runtimeName(hostRuntime())) + "; a module and its host must use the same C++ run time";
 }
+#else
+// A host outside Windows loads no Windows image.
+std::string runtimeMismatch(const std::filesystem::path&) { return {}; }
+#endif
