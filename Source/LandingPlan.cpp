@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <deque>
 #include <optional>
+#include <span>
 
 #include "CsvFields.h"
 #include "Dates.h"
@@ -61,14 +62,14 @@ Meanings lineMeanings(std::string_view whole, TextEncoding encoding) {
 filestore::AppendPlan landingPlan(std::string_view history, const std::vector<std::string>& rows) {
   filestore::AppendPlan plan{history.size(), {}};
   const auto rowsFrom = [&](std::size_t first) {
-    for (std::size_t i = first; i < rows.size(); ++i) plan.lines += rows[i] + "\r\n";
+    plan.lines = historyLines(std::span(rows).subspan(first));
     return plan;
   };
   if (rows.empty()) return plan;
   const TextEncoding encoding = encodingOf(history);
   const std::size_t linesEnd = wholeLinesEnd(history, encoding);
-  const Meanings historyLines = lineMeanings(history.substr(0, linesEnd), encoding);
-  const std::vector<std::optional<RowMeaning>>& lines = historyLines.lines;
+  const Meanings historyMeanings = lineMeanings(history.substr(0, linesEnd), encoding);
+  const std::vector<std::optional<RowMeaning>>& lines = historyMeanings.lines;
   Meanings wanted;
   for (const std::string& row : rows) wanted.add(row);
   // The first `count` rows as the lines that end at `end`.

@@ -17,15 +17,6 @@ struct WaitingWrites::Paths {
 
 namespace {
 
-std::string joinedRows(const std::deque<std::string>& rows) {
-  std::string text;
-  for (const std::string& row : rows) {
-    text += row;
-    text += "\r\n";
-  }
-  return text;
-}
-
 // Appends those of `rows` that an earlier run did not land in the history already.
 bool appendUnlanded(const fs::path& history, const std::vector<std::string>& rows, std::chrono::milliseconds lockWait) {
   return filestore::appendPlanned(
@@ -212,7 +203,7 @@ bool WaitingWrites::landThisProcessRows(const Paths& paths, std::chrono::millise
   const bool recovered = state_ == State::recovered || state_ == State::recoveredOutdated;
   const bool landed =
       recovered ? appendUnlanded(paths.history, std::vector<std::string>(rows_.begin(), rows_.end()), lockWait)
-                : filestore::appendLines(paths.history, joinedRows(rows_), lockWait, historyStart());
+                : filestore::appendLines(paths.history, historyLines(rows_), lockWait, historyStart());
   if (landed) rows_.clear();
   return landed;
 }

@@ -26,6 +26,17 @@ std::string formatHistoryDate(std::time_t when);
 // One history row without its line end.
 std::string formatHistoryRow(std::string_view mode, float rating, int32_t tier, int32_t division,
                              std::string_view date);
+// Rows as lines of the history, each ended by CR LF, in one piece made at its whole size: a
+// waiting file is written whole at each new row, and may hold thousands.
+template <typename Rows>
+std::string historyLines(const Rows& rows) {
+  std::size_t size = 0;
+  for (const std::string& row : rows) size += row.size() + 2;
+  std::string text;
+  text.reserve(size);
+  for (const std::string& row : rows) text.append(row).append("\r\n");
+  return text;
+}
 
 // The lines of UTF-8 text that hold anything but blanks, without their line ends.
 std::vector<std::string_view> filledLines(std::string_view text);

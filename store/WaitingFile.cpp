@@ -59,8 +59,7 @@ bool anyValue(const WaitingValues& values) {
 bool WaitingContent::empty() const { return rows.empty() && !anyValue(values); }
 
 std::string waitingFileText(const std::deque<std::string>& rows, const WaitingValues& values) {
-  std::string text;
-  for (const std::string& row : rows) text.append(row).append("\r\n");
+  std::string text = historyLines(rows);
   for (const TrackedMode& mode : modesInTableOrder()) {
     if (const std::optional<WaitingValue>& waiting = values[tableIndex(mode)]) {
       text.append(valueFileName(mode.varName)).append(",").append(std::to_string(waiting->value)).append(",");
