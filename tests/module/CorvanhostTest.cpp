@@ -449,16 +449,16 @@ TEST(Corvanhost, LoadingAndUnloadingThousandsOfTimesKeepsItsSize) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return run.peakMemory;
   };
-  const std::size_t few = cycles(kMany / 10);
   const std::size_t many = cycles(kMany);
+  // Where sizes are not compared, the many cycles are the test; the few are only their measure.
+  if (!kSizesCompared) return;
+  const std::size_t few = cycles(kMany / 10);
   ASSERT_GT(few, 0u);
   // Kept whole, the log alone would grow by 1.6 KB a cycle; the loader may keep a little of its
   // own (a few hundred bytes a cycle under Wine).
   const std::size_t wholeLogGrowth = std::size_t{kMany - kMany / 10} * 1600;
-  if (kSizesCompared) {
-    EXPECT_LT(many, few + wholeLogGrowth / 2)
-        << kMany / 10 << " cycles: " << few << " bytes at most; " << kMany << ": " << many;
-  }
+  EXPECT_LT(many, few + wholeLogGrowth / 2)
+      << kMany / 10 << " cycles: " << few << " bytes at most; " << kMany << ": " << many;
 }
 
 TEST(Corvanhost, TheExampleSeasonGivesTheSameOutputAndFilesInEveryBuild) {
