@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -17,12 +18,12 @@
 
 namespace pluginrows {
 
-// The modes' history names in table order, each with the comma after it as a row's first eight
-// bytes hold them: a row looks its mode up with one compare of eight bytes per name.
+// The modes' history names in table order, each with its first eight bytes as a row holds them: a
+// row looks its mode up by the length of its first field and one compare of eight bytes.
 struct HistoryName {
   std::string_view name;
   const TrackedMode* mode = nullptr;  // so that a row takes its mode without a call
-  uint64_t head = 0;                  // the first eight bytes of the name and its comma (fewer, for a shorter one)
+  uint64_t head = 0;                  // the name's first eight bytes (fewer, for a shorter name)
   uint64_t mask = 0;                  // which bytes of `head` count
 };
 
@@ -37,20 +38,12 @@ inline const std::array<HistoryName, kModeCount>& historyNames() {
     std::array<HistoryName, kModeCount> named;
     for (std::size_t i = 0; i < kModeCount; ++i) {
       const std::string_view name = modesInTableOrder()[i].historyName;
-      const std::string withComma = std::string(name) + ',';
-      const std::string counted(std::min<std::size_t>(withComma.size(), 8), '\xFF');
-      named[i] = {name, &modesInTableOrder()[i], firstEightBytes(withComma), firstEightBytes(counted)};
+      const std::string counted(std::min<std::size_t>(name.size(), 8), '\xFF');
+      named[i] = {name, &modesInTableOrder()[i], firstEightBytes(name), firstEightBytes(counted)};
     }
     return named;
   }();
   return names;
-}
-
-// Where the first comma or line end at or after `from` is, or npos.
-inline std::size_t findCommaOrLineEnd(std::string_view text, std::size_t from) {
-  return wordsearch::findFirst(
-      text, from, [](uint64_t word) { return wordsearch::byteMask(word, ',') | wordsearch::byteMask(word, '\n'); },
-      [](char c) { return c == ',' || c == '\n'; });
 }
 
 // The number of the two digits at `text`; -1 when they are not two digits.
@@ -60,39 +53,62 @@ inline int twoDigits(const char* text) {
   return tens < 10 && ones < 10 ? static_cast<int>(tens * 10 + ones) : -1;
 }
 
-// The mode whose name and comma begin `text`; `at` is then just past the comma.
-inline const TrackedMode* modeAtStart(std::string_view text, std::size_t& at) {
+// The mode whose history name is the `length` bytes that begin `text`, which holds more than eight.
+inline const TrackedMode* modeNamed(std::string_view text, std::size_t length) {
   const uint64_t head = firstEightBytes(text);
   for (const HistoryName& named : historyNames()) {
-    const std::size_t length = named.name.size();
-    if (((head ^ named.head) & named.mask) == 0 && text.size() > length && text[length] == ',' &&
-        (length < 8 || text.substr(8, length - 8) == named.name.substr(8))) {
-      at = length + 1;
+    if (named.name.size() == length && ((head ^ named.head) & named.mask) == 0 &&
+        (length <= 8 || text.substr(8, length - 8) == named.name.substr(8))) {
       return named.mode;
     }
   }
   return nullptr;
 }
 
+// The commas and line ends among the 64 bytes at `data`, one bit each.
+inline uint64_t separatorBits(const char* data) {
+  uint64_t bits = 0;
+  for (unsigned at = 0; at < 64; at += 16)
+    bits |= static_cast<uint64_t>(wordsearch::eitherBits(data + at, ',', '\n')) << at;
+  return bits;
+}
+
+// The commas and line ends among the first 64 bytes of `text`, one bit each; bytes past its end
+// count as neither.
+inline uint64_t separatorBits(std::string_view text) {
+  if (text.size() >= 64) return separatorBits(text.data());
+  char window[64] = {};
+  std::memcpy(window, text.data(), text.size());
+  return separatorBits(window);
+}
+
 // Reads a row written exactly as the plug-in writes it from the start of `text`: a known mode, a
-// rating of one to nine digits, a rank with no comma and no quote first, and the date "dd/mm/yyyy".
-// Returns the row's length, up to its line end, or 0 for none. A line in any other form is left
-// to the general reading, which reads this form the same way.
+// rating of one to nine digits, a rank with no comma and no quote first, and the date "dd/mm/yyyy",
+// its fields ending within the first 64 bytes. Returns the row's length, up to its line end, or 0
+// for none. A line in any other form is left to the general reading, which reads this form the
+// same way.
 inline std::size_t pluginRowLength(std::string_view text, ReadRow& row, DateReading& reading,
                                    std::string_view& dateText) {
   // Any row of this form is longer than eight bytes.
   if (text.size() <= 8) return 0;
-  std::size_t at = 0;
-  row.mode = modeAtStart(text, at);
+  // The first three separators end the mode, the rating and the rank; each must be a comma.
+  uint64_t separators = separatorBits(text);
+  const auto modeEnd = static_cast<std::size_t>(std::countr_zero(separators));
+  separators &= separators - 1;
+  const auto ratingEnd = static_cast<std::size_t>(std::countr_zero(separators));
+  separators &= separators - 1;
+  const auto rankEnd = static_cast<std::size_t>(std::countr_zero(separators));
+  if (rankEnd >= 64 || text[modeEnd] != ',' || text[ratingEnd] != ',' || text[rankEnd] != ',') return 0;
+  if (ratingEnd == modeEnd + 1 || ratingEnd - modeEnd - 1 > 9 || text.size() < rankEnd + 11) return 0;
+  row.mode = modeNamed(text, modeEnd);
   if (row.mode == nullptr) return 0;
-  const std::size_t ratingStart = at;
   int32_t rating = 0;
-  while (at < text.size() && isDigit(text[at]) && at - ratingStart < 9) rating = rating * 10 + (text[at++] - '0');
-  if (at == ratingStart || at >= text.size() || text[at] != ',') return 0;
-  const std::size_t rankEnd = findCommaOrLineEnd(text, at + 1);
-  if (rankEnd == std::string_view::npos || text[rankEnd] != ',' || text.size() < rankEnd + 11) return 0;
+  for (std::size_t at = modeEnd + 1; at < ratingEnd; ++at) {
+    if (!isDigit(text[at])) return 0;
+    rating = rating * 10 + (text[at] - '0');
+  }
   // Blanks around the rank go, as in every other row; the title of tier 21 begins with one.
-  const std::string_view rank = trimmed(text.substr(at + 1, rankEnd - at - 1));
+  const std::string_view rank = trimmed(text.substr(ratingEnd + 1, rankEnd - ratingEnd - 1));
   if (!rank.empty() && rank.front() == '"') return 0;
   const std::string_view day = text.substr(rankEnd + 1, 10);
   if (day[2] != '/' || day[5] != '/') return 0;

@@ -1,41 +1,21 @@
 // Searching text many bytes at a time, for the loops that look through every byte of a long
-// history or log line: the first byte of a kind, found with one test per eight bytes, or per 16
-// (SSE2, which every x86-64 processor has) for the control characters of a line of any length.
+// history or log line: the bytes of a kind among 16, found with one test (SSE2, which every
+// x86-64 processor has).
 #pragma once
 
 #include <emmintrin.h>
 
 #include <bit>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 
 namespace wordsearch {
 
-inline constexpr uint64_t kOnes = 0x0101010101010101;
-inline constexpr uint64_t kHighs = 0x8080808080808080;
-
-// The high bit of each of the eight bytes of `word` that may be `c` (at least the first that is);
-// 0 when none is.
-inline uint64_t byteMask(uint64_t word, char c) {
-  const uint64_t matches = word ^ (kOnes * static_cast<unsigned char>(c));
-  return (matches - kOnes) & ~matches & kHighs;
-}
-
-// Where the first byte at or after `from` that `isOne` accepts stands, or npos. `mask` tells of
-// eight bytes at once whether any may be one (nonzero); it may say yes wrongly, never no.
-template <typename Mask, typename IsOne>
-std::size_t findFirst(std::string_view text, std::size_t from, Mask mask, IsOne isOne) {
-  std::size_t at = from;
-  for (uint64_t word; at + 8 <= text.size(); at += 8) {
-    std::memcpy(&word, text.data() + at, 8);
-    if (mask(word) != 0) break;
-  }
-  for (; at < text.size(); ++at) {
-    if (isOne(text[at])) return at;
-  }
-  return std::string_view::npos;
+// The bytes among the 16 at `at` that are `a` or `b`, one bit each.
+inline unsigned eitherBits(const char* at, char a, char b) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b)));
+  return static_cast<unsigned>(_mm_movemask_epi8(either));
 }
 
 // Whether `byte` is a control character by the log's rule: a C0 control (LF included) or DEL.

@@ -142,6 +142,9 @@ TEST(HistoryReading, RowsNearThePlugInsOwnFormReadAsAnyOtherRow) {
       "Duel,812,x,15.03.2021",
       "Duel,812,x,15x03x2021",
       "Hoops,1550,Grand Champion,07/07/2021",
+      // The rank's end at the last byte the fast path looks at, and one past it.
+      "Duel,812,Champion I Division 4 of a season that went on and on!,15/03/2021",
+      "Duel,812,Champion I Division 4 of a season that went on and on!!,15/03/2021",
   };
   std::string own = std::string(expected::kHistoryHeader) + "\r\n";
   for (const char* line : lines) own += std::string(line) + "\r\n";
@@ -151,7 +154,7 @@ TEST(HistoryReading, RowsNearThePlugInsOwnFormReadAsAnyOtherRow) {
   const Reading otherReading = read(other);
   EXPECT_EQ(ownReading.rows, otherReading.rows);
   EXPECT_EQ(ownReading.warnings, otherReading.warnings);
-  EXPECT_EQ(ownReading.rows.size(), 23u);
+  EXPECT_EQ(ownReading.rows.size(), 25u);
 }
 
 // --- what spreadsheets make of a season -----------------------------------------------------------
