@@ -105,8 +105,9 @@ class Worker {
                      }};
 };
 
-// The cases of a sweep run on several workers at once: a held history makes each run wait for it.
-constexpr int kWorkers = 8;
+// The cases of a sweep run on many workers at once: under Windows a held history makes each run
+// wait for it, up to a second at unload, and the waits, which cost no processor time, overlap.
+constexpr int kWorkers = 32;
 
 class FaultPlatform : public ::testing::Test {
  protected:
