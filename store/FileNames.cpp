@@ -75,7 +75,15 @@ fs::path waitingFilePath(const fs::path& hostDataPath, unsigned long writer) {
   return dataFolderOf(hostDataPath) / waitingFileName(writer);
 }
 
-DataPaths::DataPaths(const fs::path& hostDataPath)
-    : folder(dataFolderOf(hostDataPath)), history(folder / kHistoryFileName) {
-  for (std::size_t i = 0; i < kModeCount; ++i) valueFiles[i] = folder / valueFileName(modesInTableOrder()[i].varName);
+DataPaths::DataPaths(const fs::path& hostDataPath) : folder(dataFolderOf(hostDataPath)) {
+  // Each file's path is the folder's text and the file's name (ASCII), taken apart into a path once:
+  // `folder / name` would copy the folder's path, parts and all, and then grow it.
+  const auto inFolder = [&](std::string_view name) {
+    fs::path::string_type text = folder.native();
+    text += fs::path::preferred_separator;
+    text.append(name.begin(), name.end());
+    return fs::path(std::move(text));
+  };
+  history = inFolder(kHistoryFileName);
+  for (std::size_t i = 0; i < kModeCount; ++i) valueFiles[i] = inFolder(valueFileName(modesInTableOrder()[i].varName));
 }
