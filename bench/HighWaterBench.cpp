@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -309,25 +310,64 @@ const fs::path& seasonData() {
 
 void StartUp(benchmark::State& state) { startUpOn(state, seasonData()); }
 
+// A second host that the bare start-up below makes its host calls to, with the lines the
+// plug-in's own start-up logs on `data`, taken from one run of it.
+struct BareStartUp {
+  explicit BareStartUp(const fs::path& data) {
+    host.game.dataPath = data;
+    console = host.makeConsole();
+    game = host.makeGame(2);
+    Loaded& l = loaded();
+    const fs::path matchData = l.host.game.dataPath;
+    l.host.game.dataPath = data;
+    l.host.clearLog();
+    l.plugin->plugin().onLoad();
+    lines.assign(l.host.logLines().begin(), l.host.logLines().end());
+    l.host.dropHooks(1);
+    l.host.clearLog();
+    l.host.game.dataPath = matchData;
+  }
+  HostRuntime host;
+  std::shared_ptr<CVarManagerWrapper> console;
+  std::shared_ptr<GameWrapper> game;
+  std::vector<std::string> lines;
+};
+
+// The host calls start-up makes, bare: its log lines, its two hooks, its seven variables and the
+// values restored into them. Then the folder's path from the host's data path, one try to make
+// the folder, a look for leftovers of a crash, and each file, its path built as a plain string,
+// checked to be a regular file before it is read.
 void StartUp_Baseline(benchmark::State& state) {
-  const fs::path folder = dataFolderOf(seasonData());
-  const std::vector<std::string> paths = startUpFiles(seasonData());
-  const std::string folderPath = folder.string();
+  BareStartUp bare(seasonData());
   char buffer[512];
   struct stat status;
   for (auto _ : state) {
-    // One try to make the folder, a look for leftovers of a crash, then each file, checked to be
-    // a regular file before it is read.
+    for (const std::string& line : bare.lines) bare.console->log(line);
+    bare.game->HookEvent(kCountdownEvent, [](std::string) {});
+    bare.game->HookEvent(kMatchEndedEvent, [](std::string) {});
+    registerModeVariables(*bare.console);
+    const std::string folderPath = dataFolderOf(bare.game->GetCorvanModPath()).string();
     benchmark::DoNotOptimize(mkdir(folderPath.c_str(), 0777));
     DIR* entries = opendir(folderPath.c_str());
     while (readdir(entries) != nullptr) benchmark::ClobberMemory();
     closedir(entries);
-    for (const std::string& path : paths) {
-      int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    const auto readFile = [&](std::string_view name) {
+      const int fd = open((folderPath + "/" + std::string(name)).c_str(), O_RDONLY | O_NONBLOCK);
       benchmark::DoNotOptimize(fstat(fd, &status));
-      while (read(fd, buffer, sizeof buffer) > 0) benchmark::ClobberMemory();
+      ssize_t size = 0;
+      for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) size = got;
       close(fd);
+      return std::string_view(buffer, static_cast<std::size_t>(size));
+    };
+    for (const TrackedMode& mode : modesInTableOrder()) {
+      const std::string_view text = readFile(valueFileName(mode.varName));
+      int value = 0;
+      std::from_chars(text.data(), text.data() + text.size(), value);
+      bare.console->getCvar(mode.varName).setValue(value);
     }
+    benchmark::DoNotOptimize(readFile(kHistoryFileName));
+    bare.host.dropHooks(2);
+    bare.host.clearLog();
   }
 }
 
