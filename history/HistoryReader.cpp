@@ -104,7 +104,7 @@ std::size_t HistoryReader::readOwnRow(std::string_view text) {
   if (length == 0 || text.size() < length + 2 || text[length] != '\r' || text[length + 1] != '\n') return 0;
   ++lineNumber_;
   seenContent_ = true;
-  readRow(text.substr(0, length), row, reading, dateText, {.pluginForm = true, .ended = true});
+  readRow(std::string_view(text.data(), length), row, reading, dateText, {.pluginForm = true, .ended = true});
   return length + 2;
 }
 

@@ -54,11 +54,14 @@ inline int twoDigits(const char* text) {
 }
 
 // The mode whose history name is the `length` bytes that begin `text`, which holds more than eight.
+// Its eight bytes are read at once, and no view is cut with a check: a call or a throw on this path
+// would cost every row of a long history.
 inline const TrackedMode* modeNamed(std::string_view text, std::size_t length) {
-  const uint64_t head = firstEightBytes(text);
+  uint64_t head = 0;
+  std::memcpy(&head, text.data(), 8);
   for (const HistoryName& named : historyNames()) {
     if (named.name.size() == length && ((head ^ named.head) & named.mask) == 0 &&
-        (length <= 8 || text.substr(8, length - 8) == named.name.substr(8))) {
+        (length <= 8 || std::string_view(text.data() + 8, length - 8) == named.name.substr(8))) {
       return named.mode;
     }
   }
@@ -108,9 +111,9 @@ inline std::size_t pluginRowLength(std::string_view text, ReadRow& row, DateRead
     rating = rating * 10 + (text[at] - '0');
   }
   // Blanks around the rank go, as in every other row; the title of tier 21 begins with one.
-  const std::string_view rank = trimmed(text.substr(ratingEnd + 1, rankEnd - ratingEnd - 1));
+  const std::string_view rank = trimmed(std::string_view(text.data() + ratingEnd + 1, rankEnd - ratingEnd - 1));
   if (!rank.empty() && rank.front() == '"') return 0;
-  const std::string_view day = text.substr(rankEnd + 1, 10);
+  const std::string_view day(text.data() + rankEnd + 1, 10);
   if (day[2] != '/' || day[5] != '/') return 0;
   const int dayOrMonth = twoDigits(day.data());
   const int monthOrDay = twoDigits(day.data() + 3);
