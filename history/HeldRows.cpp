@@ -125,10 +125,12 @@ void HeldRows::warnMonthFirst() {
     if (to != from) lines += "-" + std::to_string(to);
   }
   const bool one = monthFirst_.size() == 1 && monthFirst_[0].first == monthFirst_[0].second;
-  warn_(monthFirst_.front().first, "dates read month first, as a spreadsheet saved them (" +
-                                       quoted(std::string_view(monthFirstEvidence_)) + " on line " +
-                                       std::to_string(monthFirstEvidenceLine_) +
-                                       " is no date day first): " + (one ? "line " : "lines ") + lines);
+  // Without a date that could only be month first, the dates around them alone read them so.
+  const std::string why = monthFirstEvidence_.empty()
+                              ? std::string("the only order that keeps the rows in time")
+                              : "as a spreadsheet saved them (" + quoted(std::string_view(monthFirstEvidence_)) +
+                                    " on line " + std::to_string(monthFirstEvidenceLine_) + " is no date day first)";
+  warn_(monthFirst_.front().first, "dates read month first, " + why + ": " + (one ? "line " : "lines ") + lines);
 }
 
 void HeldRows::warn(int line, std::string why) {

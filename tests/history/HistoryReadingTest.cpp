@@ -322,6 +322,10 @@ TEST(HistoryReading, DatesAsPeopleWriteThemAndNeverGuessedInSilence) {
         "rows around it were saved month first",
         "2: dates read month first, as a spreadsheet saved them (\"09/13/2026\" on line 2 is no date day first): "
         "lines 2, 4"}},
+      {"a row in the plug-in's form that only month first keeps in time, settled by the row after",
+       {"15/01/2026", "02/11/2026", "13/02/2026"},
+       {"2026-01-15", "2026-02-11", "2026-02-13"},
+       {"3: dates read month first, the only order that keeps the rows in time: line 3"}},
       {"two-digit years, day first",
        {"01/09/26", "13/09/26", "1/9/26"},
        {"2026-09-01", "2026-09-13", "2026-09-01"},
