@@ -65,25 +65,34 @@ bool isHighWaterFileName(std::string_view fileName) {
 
 fs::path dataFolderOf(const fs::path& hostDataPath) { return hostDataPath / "HighWater"; }
 
-fs::path valueFilePath(const fs::path& hostDataPath, std::string_view varName) {
-  return dataFolderOf(hostDataPath) / valueFileName(varName);
+namespace {
+
+// The file `name` (ASCII) in `folder`, which ends in no separator: the folder's text and the name,
+// taken apart into a path once. `folder / name` would copy the folder's path, parts and all, and
+// then grow it.
+fs::path fileInFolder(const fs::path& folder, std::string_view name) {
+  fs::path::string_type text = folder.native();
+  text += fs::path::preferred_separator;
+  text.append(name.begin(), name.end());
+  return fs::path(std::move(text));
 }
 
-fs::path historyFilePath(const fs::path& hostDataPath) { return dataFolderOf(hostDataPath) / kHistoryFileName; }
+}  // namespace
+
+fs::path valueFilePath(const fs::path& hostDataPath, std::string_view varName) {
+  return fileInFolder(dataFolderOf(hostDataPath), valueFileName(varName));
+}
+
+fs::path historyFilePath(const fs::path& hostDataPath) {
+  return fileInFolder(dataFolderOf(hostDataPath), kHistoryFileName);
+}
 
 fs::path waitingFilePath(const fs::path& hostDataPath, unsigned long writer) {
-  return dataFolderOf(hostDataPath) / waitingFileName(writer);
+  return fileInFolder(dataFolderOf(hostDataPath), waitingFileName(writer));
 }
 
-DataPaths::DataPaths(const fs::path& hostDataPath) : folder(dataFolderOf(hostDataPath)) {
-  // Each file's path is the folder's text and the file's name (ASCII), taken apart into a path once:
-  // `folder / name` would copy the folder's path, parts and all, and then grow it.
-  const auto inFolder = [&](std::string_view name) {
-    fs::path::string_type text = folder.native();
-    text += fs::path::preferred_separator;
-    text.append(name.begin(), name.end());
-    return fs::path(std::move(text));
-  };
-  history = inFolder(kHistoryFileName);
-  for (std::size_t i = 0; i < kModeCount; ++i) valueFiles[i] = inFolder(valueFileName(modesInTableOrder()[i].varName));
+DataPaths::DataPaths(const fs::path& hostDataPath)
+    : folder(dataFolderOf(hostDataPath)), history(fileInFolder(folder, kHistoryFileName)) {
+  for (std::size_t i = 0; i < kModeCount; ++i)
+    valueFiles[i] = fileInFolder(folder, valueFileName(modesInTableOrder()[i].varName));
 }
