@@ -11,6 +11,11 @@
 # server serves one call at a time, for every program of its prefix, so the tests are spread over
 # several. Server 0's prefix is the shared one (WINEPREFIX, or ~/.wine), server N's that prefix
 # followed by "-N". Without a server from ctest, the shared prefix.
+# A Wine without its preloader (Debian's has none) now and then finds the address a new process's
+# shared user data must take already in use, and ends the process before any of its code runs:
+# status 1 and "failed to map the shared user data", an error of Wine's memory channel, whose errors
+# are asked for whatever else WINEDEBUG turns off. Nothing of the test ran then, so the program is
+# started again, up to three times in all; the last start's error stream is the one passed on.
 wine=$1
 shift
 server=${CTEST_RESOURCE_GROUP_0_WINESERVER#id:}
@@ -19,13 +24,22 @@ if [ -n "$server" ] && [ "$server" != 0 ]; then
   WINEPREFIX=${WINEPREFIX:-$HOME/.wine}-$server
   export WINEPREFIX
 fi
+WINEDEBUG=${WINEDEBUG:+$WINEDEBUG,}err+virtual
+export WINEDEBUG
 errors=$(mktemp)
-if command -v eatmydata >/dev/null; then
-  eatmydata "$wine" "$@" 2>"$errors"
-else
-  "$wine" "$@" 2>"$errors"
-fi
-status=$?
+attempt=1
+while :; do
+  if command -v eatmydata >/dev/null; then
+    eatmydata "$wine" "$@" 2>"$errors"
+  else
+    "$wine" "$@" 2>"$errors"
+  fi
+  status=$?
+  if [ "$status" = 0 ] || [ "$attempt" = 3 ] || ! grep -q "failed to map the shared user data" "$errors"; then
+    break
+  fi
+  attempt=$((attempt + 1))
+done
 cat "$errors" >&2
 rm -f "$errors"
-exit $status
+exit "$status"

@@ -1,9 +1,12 @@
 #!/bin/sh
 # Makes the Windows zip, unpacks it as a player would, and runs what is in it under Wine: the
-# history tool on a season, and the module loaded by corvanhost.
+# history tool on a season, and the module loaded by corvanhost, each through tests/wine-test.sh
+# as the Windows builds' tests run.
 # Usage: check-windows-zip.sh CPACK BUILD-DIR HISTORY-FIXTURE CORVANHOST-EXE
 set -eu
 cpack=$1 build=$2 fixture=$3 corvanhost=$4
+tests=$(cd "$(dirname "$0")/.." && pwd)
+underWine() { sh "$tests/wine-test.sh" wine "$@"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -16,12 +19,12 @@ contents=$(cd "$unpacked" && ls | tr '\n' ' ')
 grep -q "Bringing back a lost peak" "$unpacked/README.txt"
 
 export WINEDEBUG=-all
-summary=$(wine "$unpacked/highwater-history.exe" summary "Z:$fixture" | tr -d '\r')
+summary=$(underWine "$unpacked/highwater-history.exe" summary "Z:$fixture" | tr -d '\r')
 echo "$summary" | grep -q "^Doubles   1100    1216 .*lost peak: restore brings back 1216$" || { echo "$summary"; exit 1; }
 
 mkdir "$work/data"
 printf 'load\nonline on\nplaylist 11\nrank 11 16 0 20\nrating 11 1500\nevent matchend\nunload\n' >"$work/session.txt"
-loaded=$(wine "$corvanhost" --module "Z:$unpacked/HighWater.dll" --data "Z:$work/data" "Z:$work/session.txt" | tr -d '\r')
+loaded=$(underWine "$corvanhost" --module "Z:$unpacked/HighWater.dll" --data "Z:$work/data" "Z:$work/session.txt" | tr -d '\r')
 echo "$loaded" | grep -q "^HighWater loaded!$" || { echo "$loaded"; exit 1; }
 [ "$(cat "$work/data/HighWater/doublesMMR.txt")" = 1500 ] || { echo "no peak stored"; exit 1; }
 echo "the zip's module and history tool run"
