@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Utf8.h"
-
 #if defined(_WIN32)
 #ifndef NOMINMAX
 #define NOMINMAX
