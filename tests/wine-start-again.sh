@@ -3,7 +3,8 @@
 # ends before it runs, its shared user data's address taken. The failure is made on purpose, by a
 # library preloaded into Wine's loader (tests/tools/TakeSharedUserData.cpp, built here for Linux):
 # - taken at the first start only, the program is started again and runs;
-# - taken at every start, it is started three times in all, and Wine's message is passed on.
+# - taken at every start, it is started three times in all, each start again said on the error
+#   stream, and Wine's message is passed on.
 # A Wine with its preloader never meets the failure: the test is then skipped (exit code 77).
 set -eu
 wine=$1 shim=$2
@@ -33,6 +34,8 @@ fi
 grep -q "failed to map the shared user data" "$work/errors" ||
   { cat "$work/errors" >&2; fail "a start that never ran did not pass on Wine's message"; }
 [ "$(wc -l <"$work/count")" = 3 ] || fail "started $(wc -l <"$work/count") times, not 3"
+[ "$(grep -c "^wine-test.sh: Wine ended cmd before it ran" "$work/errors")" = 2 ] ||
+  { cat "$work/errors" >&2; fail "the two starts again were not each said"; }
 echo "taken at every start: started 3 times, status $status, Wine's message passed on"
 
 run 1

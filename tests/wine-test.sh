@@ -15,7 +15,8 @@
 # shared user data must take already in use, and ends the process before any of its code runs:
 # status 1 and "failed to map the shared user data", an error of Wine's memory channel, whose errors
 # are asked for whatever else WINEDEBUG turns off. Nothing of the test ran then, so the program is
-# started again, up to three times in all; the last start's error stream is the one passed on.
+# started again, up to three times in all, each time with a line that says so; the last start's
+# error stream is the one passed on.
 wine=$1
 shift
 server=${CTEST_RESOURCE_GROUP_0_WINESERVER#id:}
@@ -38,6 +39,7 @@ while :; do
   if [ "$status" = 0 ] || [ "$attempt" = 3 ] || ! grep -q "failed to map the shared user data" "$errors"; then
     break
   fi
+  echo "wine-test.sh: Wine ended $1 before it ran (failed to map the shared user data); starting it again" >&2
   attempt=$((attempt + 1))
 done
 cat "$errors" >&2
