@@ -75,13 +75,8 @@ void readValueFiles(const std::filesystem::path& folder, const WaitingValues& wa
   }
 }
 
-void addToSummary(std::vector<ModeSummary>& modes, const ReadRow& row) {
-  // The summaries stand in table order, as the modes' table does.
-  ModeSummary& summary = modes[static_cast<std::size_t>(row.mode - modes.front().mode)];
-  ++summary.peaks;
-  if (!summary.best || row.rating > summary.best->rating) {
-    summary.best = Peak{row.rating, std::string(row.rank), row.date, row.line};
-  }
+void takeAsBest(ModeSummary& summary, const ReadRow& row) {
+  summary.best = Peak{row.rating, std::string(row.rank), row.date, row.line};
 }
 
 std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<ReadRow>& rows,

@@ -48,8 +48,16 @@ std::vector<ModeSummary> trackedModes();
 // it will hold once that lands. Read after the history, so that a peak the plug-in stores between
 // the two reads shows as a value file above the history, never as a lost peak.
 void readValueFiles(const std::filesystem::path& folder, const WaitingValues& waiting, std::vector<ModeSummary>& modes);
-// Counts one row into its mode's summary.
-void addToSummary(std::vector<ModeSummary>& modes, const ReadRow& row);
+// Makes `row` its mode's best so far: addToSummary's rare step, kept out of its line.
+void takeAsBest(ModeSummary& summary, const ReadRow& row);
+// Counts one row into its mode's summary. Inline: every row of a long history comes here, and
+// few of them are a new best.
+inline void addToSummary(std::vector<ModeSummary>& modes, const ReadRow& row) {
+  // The summaries stand in table order, as the modes' table does.
+  ModeSummary& summary = modes[static_cast<std::size_t>(row.mode - modes.front().mode)];
+  ++summary.peaks;
+  if (!summary.best || row.rating > summary.best->rating) takeAsBest(summary, row);
+}
 // Both, for rows already read.
 std::vector<ModeSummary> summarise(const std::filesystem::path& folder, const std::vector<ReadRow>& rows,
                                    const WaitingValues& waiting);
