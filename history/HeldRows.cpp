@@ -32,6 +32,16 @@ DateReading::Order HeldRows::pluginFormOrder(const Held& entry, DateReading::Ord
   return before == Order::monthFirst && next == Order::monthFirst ? Order::monthFirst : Order::dayFirst;
 }
 
+bool HeldRows::dayFirstWhateverFollows(const DateReading& reading) const {
+  // Unless the rows before were saved month first, it is read month first only where month first
+  // alone keeps it in time: never once month first falls before the last date, nor where day first
+  // keeps it after the last date and before month first, as then day first fits whenever month
+  // first does.
+  if (lastOrder_ == DateReading::Order::monthFirst) return false;
+  if (lastDate_ && reading.monthFirst < *lastDate_) return true;
+  return (!lastDate_ || *lastDate_ <= reading.date) && reading.date <= reading.monthFirst;
+}
+
 void HeldRows::settle(DateReading::Order next, const std::optional<Date>& nextDate) {
   using Order = DateReading::Order;
   const Order before = lastOrder_;

@@ -1,7 +1,8 @@
 // Where the reader's rows and notes go on their way out, in file order: a row whose date could be
 // read day first or month first is held, with all that comes after it, until a row whose date
 // tells its order comes; then the held dates are settled by highwater-history's date rule and
-// everything is handed on.
+// everything is handed on. A row in the plug-in's own form that the rule reads day first whatever
+// comes next is handed on at once, as nearly every row of the plug-in's history in time order is.
 #pragma once
 
 #include <cstddef>
@@ -70,6 +71,9 @@ class HeldRows {
   // `before` and `next` orders and the dates around it.
   DateReading::Order pluginFormOrder(const Held& entry, DateReading::Order before, DateReading::Order next,
                                      const std::optional<Date>& nextDate) const;
+  // Whether a row in the plug-in's own form whose date could be either, with nothing held before
+  // it, is day first whatever date comes next, so that it need not wait (pluginFormOrder's rule).
+  bool dayFirstWhateverFollows(const DateReading& reading) const;
   // Counts a row's date as read month first, for the note that names them all at the end.
   void noteMonthFirst(int line, std::string_view dateText, bool onlyMonthFirst);
   // The closing note that names every date read month first.
@@ -110,11 +114,12 @@ inline void HeldRows::hand(ReadRow& row, const DateReading& reading, std::string
       (heldCount_ > 0 || reading.order != lastOrder_)) {
     settle(reading.order, reading.date);
   }
-  if (reading.kind == DateReading::Kind::ambiguous || heldCount_ > 0) {
+  const bool settledNow = form.pluginFormEitherDate && heldCount_ == 0 && dayFirstWhateverFollows(reading);
+  if ((reading.kind == DateReading::Kind::ambiguous && !settledNow) || heldCount_ > 0) {
     hold(row, reading, dateText, form);
     return;
   }
-  if (reading.kind == DateReading::Kind::certain) {
+  if (reading.kind == DateReading::Kind::certain || settledNow) {
     // Each from the date itself: read back from the other, it would wait for the writes to it.
     const Date day{reading.date.year, reading.date.month, reading.date.day};
     row.date = day;

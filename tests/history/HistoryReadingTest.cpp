@@ -326,6 +326,21 @@ TEST(HistoryReading, DatesAsPeopleWriteThemAndNeverGuessedInSilence) {
        {"15/01/2026", "02/11/2026", "13/02/2026"},
        {"2026-01-15", "2026-02-11", "2026-02-13"},
        {"3: dates read month first, the only order that keeps the rows in time: line 3"}},
+      // Rows in the plug-in's form whose dates could be either, between dated rows: day first where
+      // month first falls before the row above, or where day first keeps the rows in time up to
+      // month first; month first where it alone keeps them in time, though day first falls first.
+      {"the plug-in's rows whose month first falls before the row above",
+       {"20/06/2026", "05/03/2026", "13/07/2026"},
+       {"2026-06-20", "2026-03-05", "2026-07-13"},
+       {}},
+      {"the plug-in's rows whose day first comes before their month first",
+       {"13/01/2026", "05/03/2026", "10/04/2026"},
+       {"2026-01-13", "2026-03-05", "2026-04-10"},
+       {}},
+      {"a row in the plug-in's form before the row above day first, in time month first",
+       {"20/06/2026", "08/05/2026", "10/08/2026"},
+       {"2026-06-20", "2026-08-05", "2026-08-10"},
+       {"3: dates read month first, the only order that keeps the rows in time: line 3"}},
       {"two-digit years, day first",
        {"01/09/26", "13/09/26", "1/9/26"},
        {"2026-09-01", "2026-09-13", "2026-09-01"},
