@@ -419,27 +419,44 @@ void StartUpLongLine_Baseline(benchmark::State& state) {
 
 // --- highwater-history on a million rows --------------------------------------------------------
 
+// A history of a million rows in a folder of its own, each row's date "dd/mm/yyyy" from
+// `dateOf(row)`.
+fs::path millionRowsWith(const char* name, const std::function<std::string(int row)>& dateOf) {
+  fs::path path = dataFolderOf(freshFolder(name));
+  fs::create_directories(path);
+  std::string text = "GameMode,PeakMMR,Rank,DateAchieved\r\n";
+  const char* const names[] = {"Duel", "Doubles", "Standard", "Rumble", "Dropshot", "SnowDay", "Hoops"};
+  for (int row = 0; row < 1000000; ++row) {
+    text += names[row % 7];
+    text += ',' + std::to_string(600 + row / 1000) + ",Diamond II Div 3," + dateOf(row) + "\r\n";
+  }
+  std::FILE* file = std::fopen((path / kHistoryFileName).c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  return path;
+}
+
+// Days 10 to 27 of months 1 to 9 in turn, out of time order: one row in six has a date that
+// could be either order, and each waits for the next row that tells.
 const fs::path& millionRows() {
-  static const fs::path folder = [] {
-    fs::path path = dataFolderOf(freshFolder("history"));
-    fs::create_directories(path);
-    std::string text = "GameMode,PeakMMR,Rank,DateAchieved\r\n";
-    const char* const names[] = {"Duel", "Doubles", "Standard", "Rumble", "Dropshot", "SnowDay", "Hoops"};
-    for (int row = 0; row < 1000000; ++row) {
-      text += names[row % 7];
-      text += ',' + std::to_string(600 + row / 1000) + ",Diamond II Div 3," + std::to_string(10 + row % 18) + "/0" +
-              std::to_string(1 + row % 9) + "/2026\r\n";
-    }
-    std::FILE* file = std::fopen((path / kHistoryFileName).c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-    return path;
-  }();
+  static const fs::path folder = millionRowsWith(
+      "history", [](int row) { return std::to_string(10 + row % 18) + "/0" + std::to_string(1 + row % 9) + "/2026"; });
   return folder;
 }
 
-void HistorySummary(benchmark::State& state) {
-  const fs::path folder = millionRows();
+// As the plug-in appends them: in time order, 300 rows a day from 1 January 2017, so that more
+// than a third of the days could be read either way.
+const fs::path& millionRowsInTimeOrder() {
+  static const fs::path folder = millionRowsWith("history-in-order", [](int row) {
+    const Date day = Date::fromDaysSinceEpoch(Date{2017, 1, 1}.daysSinceEpoch() + row / 300);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", day.day, day.month, day.year);
+    return std::string(text);
+  });
+  return folder;
+}
+
+void summariseHistoryIn(benchmark::State& state, const fs::path& folder) {
   for (auto _ : state) {
     std::vector<ModeSummary> modes = trackedModes();
     readHistoryFile(
@@ -451,14 +468,20 @@ void HistorySummary(benchmark::State& state) {
 }
 
 // The same file read line by line with std::getline, and nothing made of the lines.
-void HistorySummary_Baseline(benchmark::State& state) {
-  const fs::path path = millionRows() / kHistoryFileName;
+void readLinesOf(benchmark::State& state, const fs::path& path) {
   for (auto _ : state) {
     std::ifstream file(path, std::ios::binary);
     std::size_t lines = 0;
     for (std::string line; std::getline(file, line);) ++lines;
     benchmark::DoNotOptimize(lines);
   }
+}
+
+void HistorySummary(benchmark::State& state) { summariseHistoryIn(state, millionRows()); }
+void HistorySummary_Baseline(benchmark::State& state) { readLinesOf(state, millionRows() / kHistoryFileName); }
+void HistorySummaryInTimeOrder(benchmark::State& state) { summariseHistoryIn(state, millionRowsInTimeOrder()); }
+void HistorySummaryInTimeOrder_Baseline(benchmark::State& state) {
+  readLinesOf(state, millionRowsInTimeOrder() / kHistoryFileName);
 }
 
 // Keeps the wall time per iteration of each run, and says nothing.
@@ -497,6 +520,7 @@ const Target kTargets[] = {
     {"StartUp", "start-up on the load path, all files present", 1.5},
     {"StartUpLongLine", "start-up, a 16 MB history without a line end", 1.2},
     {"HistorySummary", "highwater-history summary, a million rows", 1.5},
+    {"HistorySummaryInTimeOrder", "highwater-history summary, a million rows in time order", 1.5},
 };
 
 // Measures a figure beside its baseline in turns, prints the line of the table, and says whether
@@ -547,6 +571,8 @@ BENCHMARK(StartUpLongLine);
 BENCHMARK(StartUpLongLine_Baseline);
 BENCHMARK(HistorySummary);
 BENCHMARK(HistorySummary_Baseline);
+BENCHMARK(HistorySummaryInTimeOrder);
+BENCHMARK(HistorySummaryInTimeOrder_Baseline);
 
 int main(int argc, char** argv) {
   std::vector<char*> arguments(argv, argv + argc);
@@ -567,6 +593,7 @@ int main(int argc, char** argv) {
   fs::remove_all(seasonData());
   fs::remove_all(longLineData());
   fs::remove_all(millionRows().parent_path());
+  fs::remove_all(millionRowsInTimeOrder().parent_path());
   fs::remove_all(moduleCopy().parent_path());
   return allMet ? 0 : 1;
 }
