@@ -35,10 +35,17 @@ namespace {
 
 const std::string kMatchEnded = kMatchEndedEvent;
 
+// Every folder the figures made, removed when the bench ends: only those its filter chose exist.
+std::vector<fs::path>& foldersMade() {
+  static std::vector<fs::path> folders;
+  return folders;
+}
+
 fs::path freshFolder(const char* name) {
   std::random_device seed;
   fs::path folder = fs::temp_directory_path() / (std::string("highwater-bench-") + name + "-" + std::to_string(seed()));
   fs::create_directories(folder);
+  foldersMade().push_back(folder);
   return folder;
 }
 
@@ -590,10 +597,6 @@ int main(int argc, char** argv) {
     if (std::regex_search(target.name, chosen)) allMet = measure(target) && allMet;
   }
   benchmark::Shutdown();
-  fs::remove_all(seasonData());
-  fs::remove_all(longLineData());
-  fs::remove_all(millionRows().parent_path());
-  fs::remove_all(millionRowsInTimeOrder().parent_path());
-  fs::remove_all(moduleCopy().parent_path());
+  for (const fs::path& folder : foldersMade()) fs::remove_all(folder);
   return allMet ? 0 : 1;
 }
