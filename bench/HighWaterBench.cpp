@@ -426,16 +426,16 @@ void StartUpLongLine_Baseline(benchmark::State& state) {
 
 // --- highwater-history on a million rows --------------------------------------------------------
 
-// A history of a million rows in a folder of its own, each row's date "dd/mm/yyyy" from
-// `dateOf(row)`.
+// A history of a million rows in a folder of its own, written as the plug-in writes them, the
+// modes in turn, each at Diamond II Div 3, each row's date "dd/mm/yyyy" from `dateOf(row)`.
 fs::path millionRowsWith(const char* name, const std::function<std::string(int row)>& dateOf) {
   fs::path path = dataFolderOf(freshFolder(name));
   fs::create_directories(path);
-  std::string text = "GameMode,PeakMMR,Rank,DateAchieved\r\n";
-  const char* const names[] = {"Duel", "Doubles", "Standard", "Rumble", "Dropshot", "SnowDay", "Hoops"};
+  std::string text = historyStart();
   for (int row = 0; row < 1000000; ++row) {
-    text += names[row % 7];
-    text += ',' + std::to_string(600 + row / 1000) + ",Diamond II Div 3," + dateOf(row) + "\r\n";
+    const TrackedMode& mode = modesInTableOrder()[static_cast<std::size_t>(row) % kModeCount];
+    text += formatHistoryRow(mode.historyName, static_cast<float>(600 + row / 1000), 14, 2, dateOf(row));
+    text += "\r\n";
   }
   std::FILE* file = std::fopen((path / kHistoryFileName).c_str(), "wb");
   std::fwrite(text.data(), 1, text.size(), file);
