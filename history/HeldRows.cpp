@@ -32,14 +32,14 @@ DateReading::Order HeldRows::pluginFormOrder(const Held& entry, DateReading::Ord
   return before == Order::monthFirst && next == Order::monthFirst ? Order::monthFirst : Order::dayFirst;
 }
 
-bool HeldRows::dayFirstWhateverFollows(const DateReading& reading) const {
+bool HeldRows::dayFirstWhateverFollows(int dayFirstKey, int monthFirstKey) const {
   // Unless the rows before were saved month first, it is read month first only where month first
   // alone keeps it in time: never once month first falls before the last date, nor where day first
   // keeps it after the last date and before month first, as then day first fits whenever month
   // first does.
   if (lastOrder_ == DateReading::Order::monthFirst) return false;
-  if (lastDate_ && reading.monthFirst < *lastDate_) return true;
-  return (!lastDate_ || *lastDate_ <= reading.date) && reading.date <= reading.monthFirst;
+  if (lastDate_ && monthFirstKey < sortKey(*lastDate_)) return true;
+  return (!lastDate_ || sortKey(*lastDate_) <= dayFirstKey) && dayFirstKey <= monthFirstKey;
 }
 
 void HeldRows::settle(DateReading::Order next, const std::optional<Date>& nextDate) {

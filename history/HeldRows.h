@@ -73,7 +73,12 @@ class HeldRows {
                                      const std::optional<Date>& nextDate) const;
   // Whether a row in the plug-in's own form whose date could be either, with nothing held before
   // it, is day first whatever date comes next, so that it need not wait (pluginFormOrder's rule).
-  bool dayFirstWhateverFollows(const DateReading& reading) const;
+  // Its dates come as sortKey numbers: a date passed by reference would keep the whole reading in
+  // memory, and one passed by value goes through memory; either way a later load of a date's
+  // first eight bytes would wait for the separate writes of its year and month.
+  bool dayFirstWhateverFollows(int dayFirstKey, int monthFirstKey) const;
+  // A number that orders calendar dates as Date's own compare does.
+  static int sortKey(const Date& date) { return (date.year * 16 + date.month) * 32 + date.day; }
   // Counts a row's date as read month first, for the note that names them all at the end.
   void noteMonthFirst(int line, std::string_view dateText, bool onlyMonthFirst);
   // The closing note that names every date read month first.
@@ -114,7 +119,8 @@ inline void HeldRows::hand(ReadRow& row, const DateReading& reading, std::string
       (heldCount_ > 0 || reading.order != lastOrder_)) {
     settle(reading.order, reading.date);
   }
-  const bool settledNow = form.pluginFormEitherDate && heldCount_ == 0 && dayFirstWhateverFollows(reading);
+  const bool settledNow = form.pluginFormEitherDate && heldCount_ == 0 &&
+                          dayFirstWhateverFollows(sortKey(reading.date), sortKey(reading.monthFirst));
   if ((reading.kind == DateReading::Kind::ambiguous && !settledNow) || heldCount_ > 0) {
     hold(row, reading, dateText, form);
     return;
