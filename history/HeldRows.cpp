@@ -57,6 +57,7 @@ void HeldRows::settle(DateReading::Order next, const std::optional<Date>& nextDa
     }
     ReadRow row = entry.heldRow();
     const std::string_view dateText = entry.heldDateText();
+    const Date* date = nullptr;
     if (entry.pluginFormEitherDate) {
       const Order pluginOrder = pluginFormOrder(entry, before, next, nextDate);
       if (pluginOrder == Order::dayFirst && before == Order::monthFirst && next == Order::monthFirst) {
@@ -64,7 +65,7 @@ void HeldRows::settle(DateReading::Order next, const std::optional<Date>& nextDa
                               "), the only order that keeps the rows in time, though the rows around it were saved "
                               "month first");
       }
-      row.date = pluginOrder == Order::monthFirst ? entry.reading.monthFirst : entry.reading.date;
+      date = pluginOrder == Order::monthFirst ? &entry.reading.monthFirst : &entry.reading.date;
       if (pluginOrder == Order::monthFirst)
         noteMonthFirst(entry.line, dateText, entry.reading.kind == DateReading::Kind::certain);
     } else if (entry.reading.kind == DateReading::Kind::ambiguous) {
@@ -72,15 +73,19 @@ void HeldRows::settle(DateReading::Order next, const std::optional<Date>& nextDa
         warn_(entry.line, "date " + quoted(dateText) + " could be day first (" + entry.reading.date.text() +
                               ") or month first (" + entry.reading.monthFirst.text() + "); read day first");
       }
-      row.date = order == Order::monthFirst ? entry.reading.monthFirst : entry.reading.date;
+      date = order == Order::monthFirst ? &entry.reading.monthFirst : &entry.reading.date;
       if (order == Order::monthFirst)
         noteMonthFirst(entry.line, dateText, entry.reading.kind == DateReading::Kind::certain);
     } else if (entry.reading.kind == DateReading::Kind::certain) {
-      row.date = entry.reading.date;
+      date = &entry.reading.date;
       if (entry.reading.order == Order::monthFirst)
         noteMonthFirst(entry.line, dateText, entry.reading.kind == DateReading::Kind::certain);
     }
-    if (row.date) lastDate_ = row.date;
+    if (date != nullptr) {
+      // Each from the held date: read back from the row, it would wait for the writes to it.
+      row.date = *date;
+      lastDate_ = *date;
+    }
     ++rowsHanded_;
     onRow_(row);
   }
