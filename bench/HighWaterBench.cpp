@@ -431,12 +431,13 @@ void StartUpLongLine_Baseline(benchmark::State& state) {
 fs::path millionRowsWith(const char* name, const std::function<std::string(int row)>& dateOf) {
   fs::path path = dataFolderOf(freshFolder(name));
   fs::create_directories(path);
-  std::string text = historyStart();
+  std::vector<std::string> rows;
+  rows.reserve(1000000);
   for (int row = 0; row < 1000000; ++row) {
     const TrackedMode& mode = modesInTableOrder()[static_cast<std::size_t>(row) % kModeCount];
-    text += formatHistoryRow(mode.historyName, static_cast<float>(600 + row / 1000), 14, 2, dateOf(row));
-    text += "\r\n";
+    rows.push_back(formatHistoryRow(mode.historyName, static_cast<float>(600 + row / 1000), 14, 2, dateOf(row)));
   }
+  const std::string text = historyStart() + historyLines(rows);
   std::FILE* file = std::fopen((path / kHistoryFileName).c_str(), "wb");
   std::fwrite(text.data(), 1, text.size(), file);
   std::fclose(file);
