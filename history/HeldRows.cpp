@@ -82,9 +82,10 @@ void HeldRows::settle(DateReading::Order next, const std::optional<Date>& nextDa
         noteMonthFirst(entry.line, dateText, entry.reading.kind == DateReading::Kind::certain);
     }
     if (date != nullptr) {
-      // Each from the held date: read back from the row, it would wait for the writes to it.
-      row.date = *date;
-      lastDate_ = *date;
+      // Both from one copy of the held date: read again after either write, it would wait for it.
+      const Date settled = *date;
+      row.date = settled;
+      lastDate_ = settled;
     }
     ++rowsHanded_;
     onRow_(row);
