@@ -34,17 +34,26 @@ inline unsigned controlBits(const char* at) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, del)));
 }
 
+// Whether any of the 64 bytes at `at` is a control character: the least of them, byte by byte
+// across the four sixteens, is held against the control range once, and each sixteen against DEL.
+inline bool anyControlIn64(const char* at) {
+  const auto load = [at](int offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + offset)); };
+  const __m128i first = load(0), second = load(16), third = load(32), fourth = load(48);
+  const __m128i least = _mm_min_epu8(_mm_min_epu8(first, second), _mm_min_epu8(third, fourth));
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(least, _mm_set1_epi8(0x1F)), least);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i dels = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(first, del), _mm_cmpeq_epi8(second, del)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(third, del), _mm_cmpeq_epi8(fourth, del)));
+  return _mm_movemask_epi8(_mm_or_si128(low, dels)) != 0;
+}
+
 // Where the first control character (isControl) at or after `from` stands, or npos: a search
 // that may run through a whole line of megabytes, 64 bytes tested at a time, then the 16 that
 // hold the first.
 inline std::size_t findControl(std::string_view text, std::size_t from) {
   const char* const data = text.data();
   std::size_t at = from;
-  for (; at + 64 <= text.size(); at += 64) {
-    if ((controlBits(data + at) | controlBits(data + at + 16) | controlBits(data + at + 32) |
-         controlBits(data + at + 48)) != 0)
-      break;
-  }
+  while (at + 64 <= text.size() && !anyControlIn64(data + at)) at += 64;
   for (; at + 16 <= text.size(); at += 16) {
     if (const unsigned bits = controlBits(data + at); bits != 0)
       return at + static_cast<std::size_t>(std::countr_zero(bits));
