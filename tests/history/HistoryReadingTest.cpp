@@ -123,6 +123,8 @@ TEST(HistoryReading, RowsNearThePlugInsOwnFormReadAsAnyOtherRow) {
       "Duel,0812,x,15/03/2021",
       "Duel,123456789,x,15/03/2021",
       "Duel,1234567890,x,15/03/2021",
+      // Ten digits past what a rating holds: 4294968796 wraps to 1500 if it is added up unchecked.
+      "Duel,4294968796,x,15/03/2021",
       "Duel,-5,x,15/03/2021",
       "Duel,8a,x,15/03/2021",
       "Duel ,812,x,15/03/2021",
@@ -141,6 +143,8 @@ TEST(HistoryReading, RowsNearThePlugInsOwnFormReadAsAnyOtherRow) {
       "Doubles,903,x,13/12/2021",
       "Duel,812,x,15.03.2021",
       "Duel,812,x,15x03x2021",
+      "Duel,812,x,01/12-2026",
+      "Duel,812,x,01-12/2026",
       "Hoops,1550,Grand Champion,07/07/2021",
       // The rank's end at the last byte the fast path looks at, and one past it.
       "Duel,812,Champion I Division 4 of a season that went on and on!,15/03/2021",
@@ -154,7 +158,7 @@ TEST(HistoryReading, RowsNearThePlugInsOwnFormReadAsAnyOtherRow) {
   const Reading otherReading = read(other);
   EXPECT_EQ(ownReading.rows, otherReading.rows);
   EXPECT_EQ(ownReading.warnings, otherReading.warnings);
-  EXPECT_EQ(ownReading.rows.size(), 25u);
+  EXPECT_EQ(ownReading.rows.size(), 27u);
 }
 
 // --- what spreadsheets make of a season -----------------------------------------------------------
@@ -345,6 +349,19 @@ TEST(HistoryReading, DatesAsPeopleWriteThemAndNeverGuessedInSilence) {
        {"20/03/2026", "04/03/2026", "25/04/2026"},
        {"2026-03-20", "2026-04-03", "2026-04-25"},
        {"3: dates read month first, the only order that keeps the rows in time: line 3"}},
+      {"a row in the plug-in's form whose month first is the row above's day waits for the row after",
+       {"2026-03-05", "03/05/2026", "20/03/2026"},
+       {"2026-03-05", "2026-03-05", "2026-03-20"},
+       {"3: dates read month first, the only order that keeps the rows in time: line 3"}},
+      // Held rows settled at once: each takes the one settled before it as the row above.
+      {"a row in the plug-in's form on the day of the held row above keeps day first",
+       {"\"05/03/2026\"", "05/03/2026", "20/05/2026"},
+       {"2026-03-05", "2026-03-05", "2026-05-20"},
+       {}},
+      {"a row in the plug-in's form before the held row above, settled, is month first",
+       {"2026-01-01", "\"10/04/2026\"", "05/04/2026", "20/05/2026"},
+       {"2026-01-01", "2026-04-10", "2026-05-04", "2026-05-20"},
+       {"4: dates read month first, the only order that keeps the rows in time: line 4"}},
       {"two-digit years, day first",
        {"01/09/26", "13/09/26", "1/9/26"},
        {"2026-09-01", "2026-09-13", "2026-09-01"},
