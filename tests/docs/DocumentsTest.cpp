@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kDocuments[] = {"README.md", "docs/storage.md", "docs/testing.md", "docs/benchmarks.md",
+const char* const kDocuments[] = {"README.md",          "docs/storage.md",
+                                  "docs/testing.md",    "docs/testing-history.md",
+                                  "docs/benchmarks.md", "docs/benchmarks-history.md",
                                   "docs/windows.md"};
 
 std::vector<std::string> matches(const std::string& text, const std::string& pattern) {
@@ -60,6 +62,11 @@ TEST(Documents, EveryFileTheyNameIsThere) {
       } else if (isSourceFileName(word)) {
         EXPECT_EQ(names.count(word), 1u) << document << " names " << word;
       }
+    }
+    // A link to a page or a picture, from the document's own folder.
+    const fs::path folder = repositoryFile(document).parent_path();
+    for (const std::string& target : matches(documentText(document), R"(\]\(([^)#:]+)(?:#[^)]*)?\))")) {
+      EXPECT_TRUE(fs::exists(folder / target)) << document << " links to " << target;
     }
   }
 }
