@@ -21,30 +21,71 @@ int32_t wholeRating(float rating) {
   return static_cast<int32_t>(rating);
 }
 
+namespace {
+
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+
+}  // namespace
+
 bool ValueFileReader::feed(std::string_view piece) {
-  for (const char c : piece) {
-    switch (stage_) {
-      case Stage::blanks:
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') continue;
-        stage_ = Stage::digits;
-        if (c == '+' || c == '-') {
-          negative_ = c == '-';
-          continue;
-        }
-        [[fallthrough]];
-      case Stage::digits:
-        if (c < '0' || c > '9') {
-          stage_ = Stage::done;
-          return false;
-        }
-        anyDigit_ = true;
-        magnitude_ = std::min<int64_t>(magnitude_ * 10 + (c - '0'), kMagnitudeCap);
+  for (const char byte : piece) {
+    if (stage_ == Stage::mark) {
+      start_ += byte;
+      const bool whole = start_ == kUtf8Mark || start_ == kUtf16LeMark || start_ == kUtf16BeMark;
+      if (!whole &&
+          (kUtf8Mark.starts_with(start_) || kUtf16LeMark.starts_with(start_) || kUtf16BeMark.starts_with(start_))) {
         continue;
-      case Stage::done:
-        return false;
+      }
+      stage_ = Stage::blanks;
+      if (whole) {
+        encoding_ = encodingOf(start_);
+        continue;
+      }
+      // No mark: the bytes kept are the text's first.
+      for (const char c : start_) {
+        if (!take(static_cast<unsigned char>(c))) return false;
+      }
+      continue;
     }
+    if (encoding_ == TextEncoding::utf8) {
+      if (!take(static_cast<unsigned char>(byte))) return false;
+      continue;
+    }
+    if (pendingByte_ < 0) {
+      pendingByte_ = static_cast<unsigned char>(byte);
+      continue;
+    }
+    const char unit[2] = {static_cast<char>(pendingByte_), byte};
+    pendingByte_ = -1;
+    if (!take(codeUnitAt(std::string_view(unit, 2), 0, encoding_))) return false;
   }
-  return true;
+  return stage_ != Stage::done;
+}
+
+bool ValueFileReader::take(uint32_t c) {
+  switch (stage_) {
+    case Stage::mark:
+    case Stage::blanks:
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') return true;
+      stage_ = Stage::digits;
+      if (c == '+' || c == '-') {
+        negative_ = c == '-';
+        return true;
+      }
+      [[fallthrough]];
+    case Stage::digits:
+      if (c < '0' || c > '9') {
+        stage_ = Stage::done;
+        return false;
+      }
+      anyDigit_ = true;
+      magnitude_ = std::min<int64_t>(magnitude_ * 10 + static_cast<int64_t>(c - '0'), kMagnitudeCap);
+      return true;
+    case Stage::done:
+      break;
+  }
+  return false;
 }
 
 int32_t ValueFileReader::value() const {

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "FileStore.h"
+#include "TextEncoding.h"
 
 // A rating as the whole number the files show: truncated toward zero, saturated at the 32-bit
 // limits, and 0 for a value that is not a number.
@@ -15,7 +17,8 @@ int32_t wholeRating(float rating);
 
 // The integer at the start of a value file's text, read as a stream extraction would: leading
 // white space skipped, an optional sign, digits up to the first other character, saturated at
-// the 32-bit limits, and 0 when there is no digit.
+// the 32-bit limits, and 0 when there is no digit. A byte-order mark an editor saved in front is
+// skipped first: UTF-8, or UTF-16 (either order), whose text is then read in its code units.
 int32_t valueFileNumber(std::string_view text);
 
 // The same reading rule over a file that arrives in pieces, so that a file of any length is read
@@ -27,8 +30,16 @@ class ValueFileReader {
   int32_t value() const;
 
  private:
-  enum class Stage { blanks, digits, done };
-  Stage stage_ = Stage::blanks;
+  // Takes one character of the text after the mark; false once the number has ended.
+  bool take(uint32_t c);
+
+  enum class Stage { mark, blanks, digits, done };
+  Stage stage_ = Stage::mark;
+  // The first bytes, kept until they tell whether a byte-order mark stands there.
+  std::string start_;
+  TextEncoding encoding_ = TextEncoding::utf8;
+  // In UTF-16, the first byte of a code unit whose second is still to come; -1 for none.
+  int pendingByte_ = -1;
   bool negative_ = false;
   bool anyDigit_ = false;
   int64_t magnitude_ = 0;

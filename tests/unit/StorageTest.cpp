@@ -400,6 +400,25 @@ TEST(Storage, LoadOrCreateValueFilesAreReadByTheReadingRule) {
   }
 }
 
+// A value file an editor saved with a byte-order mark holds its number: the start loads it, and a
+// lower rating leaves it.
+TEST(Storage, LoadOrCreateAValueFileSavedWithAByteOrderMarkKeepsItsPeak) {
+  for (const std::string& content :
+       {std::string("\xEF\xBB\xBF") + "1500", utf16("1500\r\n", false), utf16("1500", true)}) {
+    PluginHarness h;
+    h.registerVariables();
+    writeAllFiles(h);
+    writeBytes(h.valueFile("duelMMR"), content);
+    h.plugin->loadOrCreateFiles();
+    EXPECT_EQ(expected::section(h.newLog(), "Attempting to pull mmr from: duelMMR.txt", "Attempting"),
+              (std::vector<std::string>{"Attempting to pull mmr from: duelMMR.txt", "MMR value found: 1500"}));
+    h.plugin->recordPeak(10, 1200.0f, SkillRank{15, 1, 20});
+    EXPECT_EQ(h.value("duelMMR"), 1500.0f);
+    EXPECT_EQ(readBytes(h.valueFile("duelMMR")), content);
+    EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine);
+  }
+}
+
 TEST(Storage, LoadOrCreateMissingFilesAreCreatedWithTheCurrentValue) {
   PluginHarness h;
   h.registerVariables();

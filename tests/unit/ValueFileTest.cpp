@@ -46,4 +46,42 @@ TEST(ValueFile, ReadsTheLeadingInteger) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(valueFileNumber(text), expected) << '"' << text << '"';
 }
 
+// A mark an editor saves in front is no text: UTF-8's, or UTF-16's, whose code units then hold the
+// number. Each is read whole and in pieces of a byte, as a file arrives in pieces.
+TEST(ValueFile, SkipsAByteOrderMark) {
+  const auto utf16 = [](std::string_view ascii, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : ascii) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return bytes;
+  };
+  const std::pair<std::string, int32_t> cases[] = {
+      {"\xEF\xBB\xBF"
+       "1500",
+       1500},
+      {"\xEF\xBB\xBF \r\n-25\r\n", -25},
+      {utf16("1500\r\n", false), 1500},
+      {utf16(" +1500", true), 1500},
+      {utf16("99999999999", false), kMax},
+      {utf16("12", false) + std::string("\x00\x33", 2), 12},  // a code unit that is no digit ends it
+      {"\xEF\xBB"
+       "1500",
+       0},  // a torn mark is text that begins with something else
+      {"\xFF"
+       "1500",
+       0},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF"
+       "1500",
+       0},
+      {"\xFF\xFE", 0},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(valueFileNumber(text), expected) << testing::PrintToString(text);
+    ValueFileReader reader;
+    for (const char byte : text) {
+      if (!reader.feed(std::string_view(&byte, 1))) break;
+    }
+    EXPECT_EQ(reader.value(), expected) << "byte by byte: " << testing::PrintToString(text);
+  }
+}
+
 }  // namespace
