@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <deque>
+#include <regex>
 
 #include "Expected.h"
 #include "ModuleLoader.h"
@@ -37,7 +38,11 @@ TEST(Module, DescriptorReadByLayout) {
 
   DescriptorFields fields = readDescriptor(bytes);
   EXPECT_EQ(fields.revision, 95u);
-  EXPECT_STREQ(fields.sourcePath, HIGHWATER_SOURCE_FILE);
+  // The full path of the source file as the module's own build saw it, which is not this tree's
+  // when the module was built elsewhere (as the shipped DLL is): a Unix or a drive's path.
+  ASSERT_NE(fields.sourcePath, nullptr);
+  EXPECT_TRUE(std::regex_match(fields.sourcePath, std::regex("(/|[A-Za-z]:/).*/Source/HighWater\\.cpp")))
+      << fields.sourcePath;
   EXPECT_STREQ(fields.typeName, "HighWater");
   EXPECT_STREQ(fields.title, "Track Peak MMR across various game-modes");
   EXPECT_STREQ(fields.versionText, HIGHWATER_VERSION);
