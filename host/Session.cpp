@@ -1,6 +1,7 @@
 // Session scripts: each line parsed into a command and replayed against the host runtime.
 #include "Session.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <limits>
@@ -33,12 +34,14 @@ float decimalNumber(int line, const std::string& word, const char* what) {
 using Words = std::vector<std::string>;
 
 // One verb of the script language: how many words its line has, the verb included; its usage;
-// and how its other words fill a command, false when they do not fit the usage.
+// what it does, as corvanhost --help says it; and how its other words fill a command, false when
+// they do not fit the usage.
 struct Verb {
   const char* word;
   CommandKind kind;
   std::size_t wordCount;
   const char* usage;
+  const char* effect;
   bool (*read)(int line, const Words& words, Command& command);
 };
 
@@ -50,25 +53,27 @@ bool readName(int, const Words& words, Command& command) {
 }
 
 const Verb kVerbs[] = {
-    {"load", CommandKind::load, 1, "load", readNothing},
-    {"unload", CommandKind::unload, 1, "unload", readNothing},
-    {"online", CommandKind::online, 2, "online on|off",
+    {"load", CommandKind::load, 1, "load", "load the module: descriptor check, its create entry, handles, onLoad",
+     readNothing},
+    {"unload", CommandKind::unload, 1, "unload",
+     "unload it: onUnload, its hooks dropped, its release entry, the module closed", readNothing},
+    {"online", CommandKind::online, 2, "online on|off", "whether the player is in an online game",
      [](int, const Words& words, Command& command) {
        command.online = words[1] == "on";
        return words[1] == "on" || words[1] == "off";
      }},
-    {"playlist", CommandKind::playlist, 2, "playlist N",
+    {"playlist", CommandKind::playlist, 2, "playlist N", "the current playlist",
      [](int line, const Words& words, Command& command) {
        command.playlist = wholeNumber(line, words[1], "playlist");
        return true;
      }},
-    {"rating", CommandKind::rating, 3, "rating N VALUE",
+    {"rating", CommandKind::rating, 3, "rating N VALUE", "the rating reported for playlist N (nan, inf, -inf too)",
      [](int line, const Words& words, Command& command) {
        command.playlist = wholeNumber(line, words[1], "playlist");
        command.value = decimalNumber(line, words[2], "rating");
        return true;
      }},
-    {"rank", CommandKind::rank, 5, "rank N TIER DIVISION MATCHES",
+    {"rank", CommandKind::rank, 5, "rank N TIER DIVISION MATCHES", "the rank reported for playlist N",
      [](int line, const Words& words, Command& command) {
        command.playlist = wholeNumber(line, words[1], "playlist");
        command.rank.tier = wholeNumber(line, words[2], "tier");
@@ -76,28 +81,29 @@ const Verb kVerbs[] = {
        command.rank.matchCount = wholeNumber(line, words[4], "match count");
        return true;
      }},
-    {"event", CommandKind::event, 2, "event countdown|matchend|\"NAME\"",
+    {"event", CommandKind::event, 2, "event countdown|matchend|\"NAME\"", "deliver a game event",
      [](int, const Words& words, Command& command) {
        command.name = words[1] == "countdown" ? kCountdownEvent : words[1] == "matchend" ? kMatchEndedEvent : words[1];
        return true;
      }},
-    {"set", CommandKind::set, 3, "set NAME VALUE",
+    {"set", CommandKind::set, 3, "set NAME VALUE", "set a console variable from the host side",
      [](int line, const Words& words, Command& command) {
        command.name = words[1];
        command.value = decimalNumber(line, words[2], "value");
        return true;
      }},
-    {"show", CommandKind::show, 2, "show NAME", readName},
-    {"draw", CommandKind::draw, 1, "draw", readNothing},
-    {"type", CommandKind::type, 3, "type LABEL TEXT",
+    {"show", CommandKind::show, 2, "show NAME", "print NAME=VALUE", readName},
+    {"draw", CommandKind::draw, 1, "draw", "draw one settings frame and print its texts", readNothing},
+    {"type", CommandKind::type, 3, "type LABEL TEXT", "click a field, type into it one character a frame, click away",
      [](int, const Words& words, Command& command) {
        command.name = words[1];
        command.text = words[2];
        return true;
      }},
-    {"clear", CommandKind::clear, 2, "clear LABEL", readName},
-    {"hover", CommandKind::hover, 2, "hover LABEL", readName},
-    {"window", CommandKind::window, 1, "window", readNothing},
+    {"clear", CommandKind::clear, 2, "clear LABEL", "click a field, delete its text, click away", readName},
+    {"hover", CommandKind::hover, 2, "hover LABEL", "rest the pointer on a field and print its tooltip", readName},
+    {"window", CommandKind::window, 1, "window", "show the settings and the host log in a window until it is closed",
+     readNothing},
 };
 
 Command parseCommand(int line, const Words& words) {
@@ -115,6 +121,17 @@ Command parseCommand(int line, const Words& words) {
 }
 
 }  // namespace
+
+std::string scriptCommandsHelp() {
+  std::size_t width = 0;
+  for (const Verb& verb : kVerbs) width = std::max(width, std::string_view(verb.usage).size());
+  std::string help = "Script commands, one a line (# starts a comment; a word in double quotes may hold blanks):\n";
+  for (const Verb& verb : kVerbs) {
+    const std::string usage = verb.usage;
+    help += "  " + usage + std::string(width - usage.size() + 2, ' ') + verb.effect + '\n';
+  }
+  return help;
+}
 
 std::vector<std::string> splitWords(std::string_view line) {
   std::vector<std::string> words;

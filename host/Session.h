@@ -50,6 +50,10 @@ struct Command {
   SkillRank rank;
 };
 
+// The script's commands as corvanhost --help lists them: a heading, then a line each with its
+// usage and what it does.
+std::string scriptCommandsHelp();
+
 // Splits a line into words on blanks; a word in double quotes may hold blanks; `#` outside
 // quotes starts a comment. Throws std::invalid_argument on an unterminated quote.
 std::vector<std::string> splitWords(std::string_view line);

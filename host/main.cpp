@@ -23,11 +23,12 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kUsage =
-    "usage: corvanhost [--module PATH] [--data DIR] [--log FILE] [--gui] [--screenshot PNG] [SCRIPT | -]\n";
+    "usage: corvanhost [--module PATH] [--data DIR] [--keep] [--log FILE] [--gui] [--screenshot PNG] [SCRIPT | -]\n";
 
 struct Options {
   fs::path module;
   fs::path data;
+  bool keep = false;  // keeps the data folder corvanhost made
   fs::path log;
   bool gui = false;
   fs::path screenshot;
@@ -59,7 +60,8 @@ fs::path defaultModule() {
 #endif
 }
 
-// The usage line first, as the README shows it, then CLI11's list of the options.
+// The usage line first, as the README shows it, then CLI11's list of the options, then the
+// script's commands.
 class UsageLine : public CLI::Formatter {
  public:
   std::string make_usage(const CLI::App*, std::string) const override { return kUsage; }
@@ -74,7 +76,10 @@ Options parseOptions(std::vector<std::string> words) {
   app.formatter(std::make_shared<UsageLine>());
   const auto path = [](fs::path& into) { return [&into](const std::string& text) { into = pathFromText(text); }; };
   app.add_option_function<std::string>("--module", path(options.module), "the plug-in module")->type_name("PATH");
-  app.add_option_function<std::string>("--data", path(options.data), "the host data path")->type_name("DIR");
+  app.add_option_function<std::string>("--data", path(options.data),
+                                       "the host data path; by default a new folder, removed at exit")
+      ->type_name("DIR");
+  app.add_flag("--keep", options.keep, "keep the new data folder made without --data");
   app.add_option_function<std::string>("--log", path(options.log), "also write the plug-in's log lines to FILE")
       ->type_name("FILE");
   app.add_flag("--gui", options.gui, "after the script, show the settings panel in a window");
@@ -82,6 +87,7 @@ Options parseOptions(std::vector<std::string> words) {
                                        "after the script, save that window once as a PNG")
       ->type_name("PNG");
   app.add_option("SCRIPT", options.script, "the session to replay; - for standard input");
+  app.footer(scriptCommandsHelp());
   words.erase(words.begin());
   // CLI11 takes the words last first, and uses them up.
   std::reverse(words.begin(), words.end());
@@ -144,12 +150,32 @@ std::optional<Invocation> readInvocation(int argc, char** argv) {
   return invocation;
 }
 
-// Gives the host its data path: the one asked for, or a new folder, named.
-void useDataPath(HostRuntime& host, Options& options) {
-  if (options.data.empty()) {
-    options.data = makeDataFolder();
-    std::cerr << "corvanhost: data path " << pathText(options.data) << '\n';
+// The data folder corvanhost made for this run, removed when this goes: last of all, once the
+// plug-in has unloaded and written its files.
+class MadeDataFolder {
+ public:
+  MadeDataFolder() = default;
+  MadeDataFolder(const MadeDataFolder&) = delete;
+  MadeDataFolder& operator=(const MadeDataFolder&) = delete;
+  ~MadeDataFolder() {
+    if (path.empty()) return;
+    std::error_code error;
+    fs::remove_all(path, error);
+    if (error) std::cerr << "corvanhost: cannot remove data path " << pathText(path) << ": " << error.message() << '\n';
   }
+
+  fs::path path;  // empty: nothing to remove
+};
+
+// The data path asked for, or a new folder, named; one that --keep does not keep is `made`'s.
+void chooseDataPath(Options& options, MadeDataFolder& made) {
+  if (!options.data.empty()) return;
+  options.data = makeDataFolder();
+  std::cerr << "corvanhost: data path " << pathText(options.data) << '\n';
+  if (!options.keep) made.path = options.data;
+}
+
+void useDataPath(HostRuntime& host, const Options& options) {
   host.game.dataPath = options.data;
   if (std::error_code error; !fs::is_directory(options.data, error)) {
     std::cerr << "corvanhost: warning: data path " << pathText(options.data) << " is not a folder\n";
@@ -202,6 +228,8 @@ int run(int argc, char** argv) {
   std::optional<Invocation> invocation = readInvocation(argc, argv);
   if (!invocation) return 2;
   Options& options = invocation->options;
+  MadeDataFolder made;
+  chooseDataPath(options, made);
   HostRuntime host;
   useDataPath(host, options);
 

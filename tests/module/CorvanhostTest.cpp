@@ -230,17 +230,59 @@ TEST(Corvanhost, RunsAnyPlugInAndRefusesOneWhoseStartUpFails) {
       << failing.err;
 }
 
-TEST(Corvanhost, WithoutDataItMakesAndNamesAFreshFolder) {
-  EXPECT_NE(
-      documentProse("README.md").find("by default a new folder under the system's temporary folder, named on stderr"),
-      std::string::npos);
+TEST(Corvanhost, WithoutDataItMakesAFreshFolderAndRemovesItUnlessKept) {
+  const std::string readme = documentProse("README.md");
+  EXPECT_NE(readme.find("by default a new folder under the system's temporary folder, named on stderr and removed "
+                        "at exit"),
+            std::string::npos);
+  EXPECT_NE(readme.find("`--keep`: keep that folder"), std::string::npos);
   TempDir scratch;
-  ProcessResult run = corvanhost(scratch, {}, "load\n");
+  ProcessResult run = corvanhost(scratch, {}, "load\nunload\n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  const fs::path folder = namedDataPath(run);
-  ASSERT_FALSE(folder.empty()) << run.err;
+  const fs::path removed = namedDataPath(run);
+  ASSERT_FALSE(removed.empty()) << run.err;
+  EXPECT_FALSE(fs::exists(removed)) << removed;
+
+  // A run that ends on a bad script line removes it too.
+  ProcessResult failed = corvanhost(scratch, {}, "load\nshow nothing\n");
+  EXPECT_EQ(failed.exitCode, 2) << failed.err;
+  ASSERT_FALSE(namedDataPath(failed).empty()) << failed.err;
+  EXPECT_FALSE(fs::exists(namedDataPath(failed)));
+
+  ProcessResult kept = corvanhost(scratch, {"--keep"}, "load\n");
+  EXPECT_EQ(kept.exitCode, 0) << kept.err;
+  const fs::path folder = namedDataPath(kept);
+  ASSERT_FALSE(folder.empty()) << kept.err;
+  EXPECT_NE(folder, removed);
   EXPECT_TRUE(fs::is_regular_file(expected::historyFile(folder)));
   fs::remove_all(folder);
+
+  // A folder given with --data is the person's own, --keep or not.
+  ProcessResult given = corvanhost(scratch, data(scratch.path()), "load\n");
+  EXPECT_EQ(given.exitCode, 0) << given.err;
+  EXPECT_TRUE(fs::is_regular_file(expected::historyFile(scratch.path())));
+}
+
+// --help lists every command of the script, each as the README's table of commands names it.
+TEST(Corvanhost, HelpListsEveryScriptCommand) {
+  TempDir scratch;
+  ProcessResult help = corvanhost(scratch, {"--help"});
+  EXPECT_EQ(help.exitCode, 0) << help.err;
+  const std::vector<std::string> usage = codeBlockAfter(documentText("README.md"), "## Using corvanhost");
+  ASSERT_EQ(usage.size(), 1u);
+  EXPECT_NE(help.out.find("usage: " + usage[0] + "\n"), std::string::npos) << help.out;
+  const auto rows = tableRows(documentText("README.md"), "| Command | Effect |");
+  ASSERT_GE(rows.size(), 10u);
+  for (const auto& row : rows) {
+    // Each `command ...` in the first cell: its first word starts a line of the help.
+    for (std::size_t open = row[0].find('`'); open != std::string::npos; open = row[0].find('`', open + 1)) {
+      const std::size_t close = row[0].find('`', open + 1);
+      const std::string command = row[0].substr(open + 1, close - open - 1);
+      const std::string verb = command.substr(0, command.find(' '));
+      EXPECT_NE(help.out.find("\n  " + verb + " "), std::string::npos) << verb << " is not in:\n" << help.out;
+      open = close;
+    }
+  }
 }
 
 TEST(Corvanhost, ScriptsComeFromStandardInputToo) {
@@ -300,9 +342,6 @@ TEST(Corvanhost, TheScreenshotIsARealImageOfTheWindow) {
   command = command + documentedCommand(shown[0], CORVANHOST, scratch.path());
   const ProcessResult run = runProcess(command, scratch.path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  const fs::path folder = namedDataPath(run);
-  ASSERT_FALSE(folder.empty()) << run.err;
-  fs::remove_all(folder);
   const PngPicture picture = readPng(scratch.path() / "settings-panel.png");
   ASSERT_EQ(picture.failure, "");
   EXPECT_EQ(picture.width, 640);
