@@ -1,10 +1,11 @@
 #!/bin/sh
-# Makes the Windows zip, unpacks it as a player would, and runs what is in it under Wine: the
-# history tool on a season, and the module loaded by corvanhost, each through tests/wine-test.sh
-# as the Windows builds' tests run.
-# Usage: check-windows-zip.sh CPACK BUILD-DIR HISTORY-FIXTURE CORVANHOST-EXE
+# Makes the Windows zip, unpacks it as a player would, holds its licence and notices to what it
+# ships, and runs what is in it under Wine: the history tool on a season, and the module loaded by
+# corvanhost, each through tests/wine-test.sh as the Windows builds' tests run.
+# RUNTIME is the notices' entry for the build's C++ run time, as check-notices.sh takes it.
+# Usage: check-windows-zip.sh CPACK BUILD-DIR HISTORY-FIXTURE CORVANHOST-EXE REPOSITORY RUNTIME
 set -eu
-cpack=$1 build=$2 fixture=$3 corvanhost=$4
+cpack=$1 build=$2 fixture=$3 corvanhost=$4 repository=$5 runtime=$6
 tests=$(cd "$(dirname "$0")/.." && pwd)
 underWine() { sh "$tests/wine-test.sh" wine "$@"; }
 work=$(mktemp -d)
@@ -15,8 +16,12 @@ zip=$(ls "$build"/packages/HighWater-*-windows.zip)
 (cd "$work" && cmake -E tar xf "$zip")
 unpacked=$(ls -d "$work"/HighWater-*-windows)
 contents=$(cd "$unpacked" && ls | tr '\n' ' ')
-[ "$contents" = "HighWater.dll README.txt highwater-history.exe " ] || { echo "zip holds: $contents"; exit 1; }
+[ "$contents" = "HighWater.dll LICENSE.txt README.txt THIRD-PARTY-NOTICES.txt highwater-history.exe " ] ||
+  { echo "zip holds: $contents"; exit 1; }
 grep -q "Bringing back a lost peak" "$unpacked/README.txt"
+sh "$tests/package/check-notices.sh" "$unpacked" "$repository" \
+  "Dear ImGui|Permission is hereby granted, free of charge" \
+  "CLI11|Redistribution and use in source and binary forms" "$runtime"
 
 export WINEDEBUG=-all
 summary=$(underWine "$unpacked/highwater-history.exe" summary "Z:$fixture" | tr -d '\r')

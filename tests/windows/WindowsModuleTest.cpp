@@ -1,5 +1,5 @@
-// The DLL as Windows sees it: its version resource, corvanhost.exe on a data path beyond the ANSI
-// code page, and two corvanhost.exe appending to one history.
+// The DLL as Windows sees it: its version resource and the history tool's, corvanhost.exe on a
+// data path beyond the ANSI code page, and two corvanhost.exe appending to one history.
 #include <gtest/gtest.h>
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -28,24 +28,33 @@ std::wstring versionString(const std::vector<char>& info, const wchar_t* name) {
   return std::wstring(value, length > 0 ? length - 1 : 0);
 }
 
-TEST(WindowsModule, TheVersionResourceNamesTheDllAndItsVersion) {
-  const fs::path module = pathFromText(HIGHWATER_MODULE);
-  DWORD size = GetFileVersionInfoSizeW(module.c_str(), nullptr);
-  ASSERT_GT(size, 0u);
-  std::vector<char> info(size);
-  ASSERT_TRUE(GetFileVersionInfoW(module.c_str(), 0, size, info.data()));
+// The module and the history tool each carry the project's version, as Windows shows it in a
+// file's properties.
+TEST(WindowsModule, TheVersionResourcesNameTheFileAndItsVersion) {
+  const struct {
+    fs::path file;
+    const wchar_t* originalName;
+  } files[] = {{pathFromText(HIGHWATER_MODULE), L"HighWater.dll"},
+               {pathFromText(HIGHWATER_HISTORY), L"highwater-history.exe"}};
+  for (const auto& [file, originalName] : files) {
+    SCOPED_TRACE(pathText(file));
+    DWORD size = GetFileVersionInfoSizeW(file.c_str(), nullptr);
+    ASSERT_GT(size, 0u);
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(file.c_str(), 0, size, info.data()));
 
-  VS_FIXEDFILEINFO* fixed = nullptr;
-  UINT length = 0;
-  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-  EXPECT_EQ(fixed->dwFileVersionMS, (1u << 16) | 0u);
-  EXPECT_EQ(fixed->dwFileVersionLS, (0u << 16) | 57u);
-  EXPECT_EQ(fixed->dwProductVersionMS, (1u << 16) | 0u);
-  EXPECT_EQ(fixed->dwProductVersionLS, (0u << 16) | 57u);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, (1u << 16) | 0u);
+    EXPECT_EQ(fixed->dwFileVersionLS, (0u << 16) | 57u);
+    EXPECT_EQ(fixed->dwProductVersionMS, (1u << 16) | 0u);
+    EXPECT_EQ(fixed->dwProductVersionLS, (0u << 16) | 57u);
 
-  EXPECT_EQ(versionString(info, L"FileVersion"), L"" HIGHWATER_VERSION);
-  EXPECT_EQ(versionString(info, L"ProductVersion"), L"" HIGHWATER_VERSION);
-  EXPECT_EQ(versionString(info, L"OriginalFilename"), L"HighWater.dll");
+    EXPECT_EQ(versionString(info, L"FileVersion"), L"" HIGHWATER_VERSION);
+    EXPECT_EQ(versionString(info, L"ProductVersion"), L"" HIGHWATER_VERSION);
+    EXPECT_EQ(versionString(info, L"OriginalFilename"), originalName);
+  }
 }
 
 TEST(WindowsModule, CorvanhostTakesANonAsciiDataPath) {
