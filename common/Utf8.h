@@ -1,6 +1,6 @@
-// UTF-8: paths as UTF-8 text and back, whatever the platform's own encoding, for logs, messages
-// and command lines; code points written and read. Shared by the plug-in, corvanhost and
-// highwater-history.
+// UTF-8: code points written and read, UTF-16 (Windows' names and paths) and back, and paths as
+// UTF-8 text and back, whatever the platform's own encoding, for logs, messages, command lines and
+// names. Shared by the plug-in, corvanhost and highwater-history.
 #pragma once
 
 #include <algorithm>
@@ -10,16 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-inline std::string pathText(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-// The path that UTF-8 text names (what std::filesystem::u8path did before C++20 deprecated it).
-inline std::filesystem::path pathFromText(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
 
 // What stands in for text that cannot be read.
 inline constexpr uint32_t kReplacementCharacter = 0xFFFD;
@@ -71,4 +61,77 @@ inline std::optional<uint32_t> codePointAt(std::string_view text, std::size_t le
 inline std::size_t characters(std::string_view text) {
   return static_cast<std::size_t>(
       std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// UTF-16 code units, a Windows name or path, as UTF-8. A surrogate without its partner, which a
+// Windows name may hold, is written as the three bytes UTF-8 would give its number (as WTF-8
+// does), so that utf16FromUtf8 brings it back and every name survives the round trip.
+template <typename Unit>
+std::string utf8FromUtf16(std::basic_string_view<Unit> units) {
+  std::string text;
+  text.reserve(units.size());
+  for (std::size_t at = 0; at < units.size(); ++at) {
+    const auto unit = static_cast<uint32_t>(units[at]) & 0xFFFF;
+    const bool pair = unit >= 0xD800 && unit < 0xDC00 && at + 1 < units.size() &&
+                      (static_cast<uint32_t>(units[at + 1]) & 0xFFFF) >= 0xDC00 &&
+                      (static_cast<uint32_t>(units[at + 1]) & 0xFFFF) < 0xE000;
+    if (!pair) {
+      appendUtf8(text, unit);
+      continue;
+    }
+    ++at;
+    appendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + ((static_cast<uint32_t>(units[at]) & 0xFFFF) - 0xDC00));
+  }
+  return text;
+}
+
+// UTF-8 text as UTF-16 code units: what utf8FromUtf16 made comes back as it was, a lone
+// surrogate's three bytes included; a byte that starts no sequence reads as U+FFFD.
+template <typename Unit>
+std::basic_string<Unit> utf16FromUtf8(std::string_view text) {
+  std::basic_string<Unit> units;
+  units.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = sequenceLength(static_cast<unsigned char>(text[at]));
+    std::optional<uint32_t> point = codePointAt(text.substr(at), length);
+    // A surrogate's number, which codePointAt refuses as no character: only WTF-8 writes it.
+    if (!point && length == 3 && text.size() - at >= 3 && static_cast<unsigned char>(text[at]) == 0xED &&
+        (static_cast<unsigned char>(text[at + 1]) & 0xE0) == 0xA0 &&
+        (static_cast<unsigned char>(text[at + 2]) & 0xC0) == 0x80) {
+      point = 0xD000 | (static_cast<uint32_t>(text[at + 1]) & 0x3F) << 6 | (static_cast<uint32_t>(text[at + 2]) & 0x3F);
+    }
+    if (!point) {
+      units += static_cast<Unit>(kReplacementCharacter);
+      ++at;
+      continue;
+    }
+    at += length;
+    if (*point >= 0x10000) {
+      units += static_cast<Unit>(0xD800 + ((*point - 0x10000) >> 10));
+      units += static_cast<Unit>(0xDC00 + ((*point - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<Unit>(*point);
+    }
+  }
+  return units;
+}
+
+// A path as UTF-8 text, for logs, messages and names; never throws. On Windows from its UTF-16
+// through utf8FromUtf16, never through the ANSI code page (which cannot hold every name) nor the
+// C++ library's conversion (which throws on a lone surrogate); elsewhere its bytes as they are.
+inline std::string pathText(const std::filesystem::path& path) {
+#if defined(_WIN32)
+  return utf8FromUtf16(std::wstring_view(path.native()));
+#else
+  return path.native();
+#endif
+}
+
+// The path that UTF-8 text names, pathText's text included; never throws.
+inline std::filesystem::path pathFromText(std::string_view text) {
+#if defined(_WIN32)
+  return std::filesystem::path(utf16FromUtf8<wchar_t>(text));
+#else
+  return std::filesystem::path(std::string(text));
+#endif
 }

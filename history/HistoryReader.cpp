@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "PluginRows.h"
+#include "Utf8.h"
 #include "WaitingFile.h"
 
 namespace {
@@ -203,7 +204,7 @@ void readWaitingFiles(const std::filesystem::path& folder, const RowSink& onRow,
                       HistoryReading& reading) {
   for (const filestore::ProcessFile& file : filestore::processFiles(filestore::listFolder(folder), waitingFileWriter)) {
     WaitingContent content;
-    const std::string name = file.path.filename().string();
+    const std::string name = pathText(file.path.filename());
     if (readWaitingFile(file.path, content) != filestore::ReadOutcome::read) {
       warn(name, 0, "cannot be read; what waits in it is not weighed");
       continue;

@@ -267,7 +267,7 @@ std::vector<ProcessFile> processFiles(const FolderListing& listing,
   for (const std::string& name : listing.names) {
     const std::optional<unsigned long> writer = writerOf(name);
     if (!writer) continue;
-    fs::path path = listing.folder / name;
+    fs::path path = listing.folder / pathFromText(name);
     if (const std::optional<int64_t> written = regularFileWritten(path))
       found.push_back({*written, ProcessFile{std::move(path), *writer}});
   }

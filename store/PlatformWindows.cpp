@@ -13,10 +13,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <system_error>
 
+#include "ExtendedLengthPath.h"
 #include "FileStore.h"
 #include "Platform.h"
+#include "Utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -52,6 +55,34 @@ void unlockByte(int descriptor, int64_t offset) {
   UnlockFileEx(handleOf(descriptor), 0, 1, 0, &where);
 }
 
+// What a Win32 file call is given for `path`: its full path in the extended-length form, so that
+// no path is too long and none goes through the ANSI code page. Where the system cannot make the
+// full path, the path as it is, whose call then fails as it would have.
+std::wstring systemPath(const fs::path& path) {
+  const std::wstring& given = path.native();
+  const DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return given;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(given.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return given;
+  full.resize(length);
+  return extendedLengthPath(full);
+}
+
+// The system's words for `error`, as UTF-8 whatever the code page.
+std::string systemMessage(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring_view message(buffer, length);
+  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
+    message.remove_suffix(1);
+  std::string text = message.empty() ? "error " + std::to_string(error) : utf8FromUtf16(message);
+  LocalFree(buffer);
+  return text;
+}
+
 // A handle as a C runtime descriptor, which then owns it.
 int descriptorOf(HANDLE file, int flags) {
   if (file == INVALID_HANDLE_VALUE) return -1;
@@ -67,7 +98,7 @@ namespace platform {
 std::string lastFailure() {
   // The C runtime's calls set errno, the system's own calls the last error; the later of the two
   // is not known, so the system's, when there is one.
-  if (const DWORD error = GetLastError(); error != 0) return std::system_category().message(static_cast<int>(error));
+  if (const DWORD error = GetLastError(); error != 0) return systemMessage(error);
   return errno == 0 ? std::string() : std::generic_category().message(errno);
 }
 
@@ -79,9 +110,9 @@ bool failedForAMoment() {
 void pauseAMoment() { Sleep(2); }
 
 int openForReading(const fs::path& path, bool& missing) {
-  const int descriptor = descriptorOf(
-      CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
-      _O_RDONLY);
+  const int descriptor = descriptorOf(CreateFileW(systemPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                                      _O_RDONLY);
   missing = descriptor < 0 && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
   return descriptor;
 }
@@ -97,17 +128,19 @@ int openForTurns(const fs::path& path) {
 // The handle may only append (FILE_APPEND_DATA without FILE_WRITE_DATA), so that every write lands
 // at the end of the file in one step, as O_APPEND does on POSIX.
 int openForAppending(const fs::path& path, std::chrono::milliseconds lockWait) {
+  const std::wstring target = systemPath(path);
   HANDLE file = INVALID_HANDLE_VALUE;
   waitingOutLocks(lockWait, [&] {
-    file = CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll,
-                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = CreateFileW(target.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                       kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     return file != INVALID_HANDLE_VALUE;
   });
   return descriptorOf(file, 0);
 }
 
 int openTemporary(const fs::path& path) {
-  return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  return _wopen(systemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                _S_IREAD | _S_IWRITE);
 }
 
 bool closeFile(int descriptor) { return _close(descriptor) == 0; }
@@ -144,9 +177,11 @@ bool flushToDisk(int descriptor) { return _commit(descriptor) == 0; }
 
 // An append-only handle may not shorten its file, so the file is opened again for writing.
 bool cutBack(int /*descriptor*/, const fs::path& path, int64_t length, std::chrono::milliseconds lockWait) {
+  const std::wstring target = systemPath(path);
   HANDLE file = INVALID_HANDLE_VALUE;
   waitingOutLocks(lockWait, [&] {
-    file = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file =
+        CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return file != INVALID_HANDLE_VALUE;
   });
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -160,14 +195,14 @@ bool cutBack(int /*descriptor*/, const fs::path& path, int64_t length, std::chro
 bool removeFile(const fs::path& path) {
   // The system's own call: the C++ library's remove opens and closes a handle of its own, and ends
   // the process should that close ever fail.
-  return DeleteFileW(path.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND ||
+  return DeleteFileW(systemPath(path).c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND ||
          GetLastError() == ERROR_PATH_NOT_FOUND;
 }
 
-bool createFolder(const fs::path& folder) { return CreateDirectoryW(folder.c_str(), nullptr) != 0; }
+bool createFolder(const fs::path& folder) { return CreateDirectoryW(systemPath(folder).c_str(), nullptr) != 0; }
 
 PathKind kindAt(const fs::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
+  const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES)
     return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::folder : PathKind::otherThanAFolder;
   const DWORD error = GetLastError();
@@ -176,8 +211,10 @@ PathKind kindAt(const fs::path& path) {
 
 // The write-through flag also makes the folder entry durable before the call returns.
 bool renameInto(const fs::path& from, const fs::path& to, bool replace, std::chrono::milliseconds lockWait) {
+  const std::wstring source = systemPath(from);
+  const std::wstring target = systemPath(to);
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  return waitingOutLocks(lockWait, [&] { return MoveFileExW(from.c_str(), to.c_str(), flags) != 0; });
+  return waitingOutLocks(lockWait, [&] { return MoveFileExW(source.c_str(), target.c_str(), flags) != 0; });
 }
 
 // NTFS journals every change to a folder's entries in order. The write-through rename commits the
@@ -189,14 +226,17 @@ bool flushFolder(const fs::path& /*folder*/) { return true; }
 bool mayReplace(const fs::path& /*path*/) { return true; }
 
 std::optional<std::vector<std::string>> listFolder(const fs::path& folder) {
+  std::wstring pattern = systemPath(folder);
+  if (!pattern.ends_with(L'\\')) pattern += L'\\';
+  pattern += L'*';
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                         nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) return std::nullopt;
   std::vector<std::string> names;
   do {
     const std::wstring_view name = found.cFileName;
-    if (name != L"." && name != L"..") names.push_back(fs::path(name).string());
+    if (name != L"." && name != L"..") names.push_back(utf8FromUtf16(name));
   } while (FindNextFileW(search, &found));
   const bool whole = GetLastError() == ERROR_NO_MORE_FILES;
   FindClose(search);
@@ -206,7 +246,7 @@ std::optional<std::vector<std::string>> listFolder(const fs::path& folder) {
 
 std::optional<int64_t> regularFileWritten(const fs::path& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if (!GetFileAttributesExW(systemPath(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
   if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
     return std::nullopt;
   return static_cast<int64_t>(uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 | data.ftLastWriteTime.dwLowDateTime);

@@ -1,5 +1,6 @@
-// The DLL as Windows sees it: its version resource and the history tool's, corvanhost.exe on a
-// data path beyond the ANSI code page, and two corvanhost.exe appending to one history.
+// The DLL as Windows sees it: its version resource and the history tool's, corvanhost.exe and
+// highwater-history.exe on names beyond the ANSI code page, and two corvanhost.exe appending to one
+// history.
 #include <gtest/gtest.h>
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -57,18 +58,36 @@ TEST(WindowsModule, TheVersionResourcesNameTheFileAndItsVersion) {
   }
 }
 
-TEST(WindowsModule, CorvanhostTakesANonAsciiDataPath) {
+// A name the ANSI code page cannot hold anywhere: in the data path, and beside HighWater's files
+// (a copy a Cyrillic system names, a sync client's conflict copy in CJK, an emoji). corvanhost.exe
+// loads the module there, which restores the stored peak and lands a new one, and
+// highwater-history.exe summarises the folder.
+TEST(WindowsModule, CorvanhostAndTheHistoryToolTakeNamesBeyondTheCodePage) {
   TempDir scratch;
-  const fs::path dataPath = scratch.path() / L"J\u00fcrgen" / L"\u6570\u636e";
-  fs::create_directories(dataPath);
+  const fs::path dataPath =
+      scratch.path() / L"J\u00fcrgen \u0414\u0430\u043d\u043d\u044b\u0435" / L"\u6570\u636e \U0001F3C6";
+  const fs::path folder = dataPath / "HighWater";
+  fs::create_directories(folder);
+  writeBytes(folder / "duelMMR.txt", "1500");
+  writeBytes(folder / "HighWater.csv", expected::kHeaderLine + "Duel,1500,Champion I Div 2,05/03/2021\r\n");
+  for (const wchar_t* name : {L"HighWater - \u041a\u043e\u043f\u0438\u044f.csv",
+                              L"HighWater (\u885d\u7a81\u30b3\u30d4\u30fc).csv", L"\U0001F3C6 peaks.txt"}) {
+    writeBytes(folder / name, "someone else's\r\n");
+  }
   writeBytes(scratch.path() / "session.txt",
-             "load\nonline on\nplaylist 13\nrank 13 20 0 30\nrating 13 1701.2\nevent matchend\nunload\nload\nshow "
-             "standardMMR\n");
-  ProcessResult run =
+             "load\nshow duelMMR\nonline on\nplaylist 13\nrank 13 20 0 30\nrating 13 1701.2\nevent matchend\nunload\n");
+
+  const ProcessResult run =
       runProcess({CORVANHOST, "--data", pathText(dataPath), pathText(scratch.path() / "session.txt")}, scratch.path());
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(run.out.ends_with("standardMMR=1701\n")) << run.out;
+  EXPECT_NE(run.out.find("duelMMR=1500\n"), std::string::npos) << run.out;
   EXPECT_EQ(readBytes(expected::valueFile(dataPath, "standardMMR")), "1701");
+  EXPECT_NE(readBytes(expected::historyFile(dataPath)).find("\r\nStandard,1701,"), std::string::npos);
+
+  const ProcessResult summary = runProcess({HIGHWATER_HISTORY, "summary", pathText(dataPath)}, scratch.path());
+  EXPECT_EQ(summary.exitCode, 0) << summary.err;
+  EXPECT_TRUE(std::regex_search(summary.out, std::regex("\nDuel +1500 +1500 "))) << summary.out;
+  EXPECT_TRUE(std::regex_search(summary.out, std::regex("\nStandard +1701 +1701 "))) << summary.out;
 }
 
 // Each host's appends land at the end in one step, so rows from two hosts never mix.
