@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -20,6 +21,11 @@
 #include "FileStore.h"
 #include "Platform.h"
 #include "Utf8.h"
+
+// Windows 10 1803 on; older headers do not have it.
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
 
 namespace fs = std::filesystem;
 
@@ -69,6 +75,16 @@ std::wstring systemPath(const fs::path& path) {
   return extendedLengthPath(full);
 }
 
+// The last call failed with access denied, and the file is read-only: Windows refuses every write
+// and every rename onto it until someone clears the attribute, so nothing is gained by waiting.
+// Said as what it is, which no wait takes for a brief lock.
+void tellReadOnly(const std::wstring& file) {
+  if (GetLastError() != ERROR_ACCESS_DENIED) return;
+  const DWORD attributes = GetFileAttributesW(file.c_str());
+  const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  SetLastError(readOnly ? ERROR_FILE_READ_ONLY : ERROR_ACCESS_DENIED);
+}
+
 // The system's words for `error`, as UTF-8 whatever the code page.
 std::string systemMessage(DWORD error) {
   wchar_t* buffer = nullptr;
@@ -107,7 +123,20 @@ bool failedForAMoment() {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
 }
 
-void pauseAMoment() { Sleep(2); }
+// Sleep rounds a pause up to the system's timer tick, 15.6 ms unless a program asked for a finer
+// one: the brief wait would get three or four tries, and a lock let go after 1 ms would hold the
+// game's thread for a whole tick. A high-resolution waitable timer (Windows 10 1803 on) pauses the
+// 2 ms asked for without changing the tick for every program, as timeBeginPeriod would; before
+// that, Sleep and its tick.
+void pauseAMoment() {
+  HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+  LARGE_INTEGER due;
+  due.QuadPart = -20'000;  // 2 ms from now, in 100 ns
+  const bool paused = timer != nullptr && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE) &&
+                      WaitForSingleObject(timer, INFINITE) == WAIT_OBJECT_0;
+  if (timer != nullptr) CloseHandle(timer);
+  if (!paused) Sleep(2);
+}
 
 int openForReading(const fs::path& path, bool& missing) {
   const int descriptor = descriptorOf(CreateFileW(systemPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
@@ -133,6 +162,7 @@ int openForAppending(const fs::path& path, std::chrono::milliseconds lockWait) {
   waitingOutLocks(lockWait, [&] {
     file = CreateFileW(target.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                        kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) tellReadOnly(target);
     return file != INVALID_HANDLE_VALUE;
   });
   return descriptorOf(file, 0);
@@ -182,6 +212,7 @@ bool cutBack(int /*descriptor*/, const fs::path& path, int64_t length, std::chro
   waitingOutLocks(lockWait, [&] {
     file =
         CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) tellReadOnly(target);
     return file != INVALID_HANDLE_VALUE;
   });
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -192,10 +223,27 @@ bool cutBack(int /*descriptor*/, const fs::path& path, int64_t length, std::chro
   return cut;
 }
 
+// A removed file's name stays taken until the last handle to the file closes wherever deletes are
+// not POSIX-style (FAT32 and exFAT, Windows before 10 1903, a handle opened the old way), and
+// meanwhile creating the file again or renaming onto it is refused. So the file is first renamed
+// to a name of its own, which frees its name at once, and deleted under that one, as Microsoft
+// advises for reusing a name. Where the rename fails, the file is deleted where it is.
+// The system's own calls: the C++ library's remove opens and closes a handle of its own, and ends
+// the process should that close ever fail.
 bool removeFile(const fs::path& path) {
-  // The system's own call: the C++ library's remove opens and closes a handle of its own, and ends
-  // the process should that close ever fail.
-  return DeleteFileW(systemPath(path).c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND ||
+  static std::atomic<unsigned> removals = 0;
+  const std::wstring target = systemPath(path);
+  const std::wstring aside =
+      target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++removals) + L".removed";
+  if (MoveFileExW(target.c_str(), aside.c_str(), 0)) {
+    // Gone from its name, which is all the caller asks; the delete under the other name is done
+    // once no one holds the file.
+    DeleteFileW(aside.c_str());
+    return true;
+  }
+  const DWORD moved = GetLastError();
+  if (moved == ERROR_FILE_NOT_FOUND || moved == ERROR_PATH_NOT_FOUND) return true;
+  return DeleteFileW(target.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND ||
          GetLastError() == ERROR_PATH_NOT_FOUND;
 }
 
@@ -209,20 +257,33 @@ PathKind kindAt(const fs::path& path) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::nothing : PathKind::unknown;
 }
 
-// The write-through flag also makes the folder entry durable before the call returns.
+// The write-through flag makes a move across volumes (a copy and a delete) durable before the call
+// returns; a rename within the volume, which this always is, it does not: flushFolder does that.
 bool renameInto(const fs::path& from, const fs::path& to, bool replace, std::chrono::milliseconds lockWait) {
   const std::wstring source = systemPath(from);
   const std::wstring target = systemPath(to);
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  return waitingOutLocks(lockWait, [&] { return MoveFileExW(source.c_str(), target.c_str(), flags) != 0; });
+  return waitingOutLocks(lockWait, [&] {
+    if (MoveFileExW(source.c_str(), target.c_str(), flags)) return true;
+    tellReadOnly(target);
+    return false;
+  });
 }
 
-// NTFS journals every change to a folder's entries in order. The write-through rename commits the
-// journal up to itself, so a folder made before is durable once a file has been placed in it;
-// nothing is left to flush here.
-bool flushFolder(const fs::path& /*folder*/) { return true; }
+// A rename is durable only once the file system's own records of the folder are on the disk: the
+// folder opened as a directory handle that may write (FILE_FLAG_BACKUP_SEMANTICS, GENERIC_WRITE, as
+// FlushFileBuffers needs) and flushed, which writes its data and metadata and flushes the disk's
+// cache (NTFS, ReFS, FAT, exFAT). Others go on using the folder meanwhile.
+bool flushFolder(const fs::path& folder) {
+  HANDLE handle = CreateFileW(systemPath(folder).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = FlushFileBuffers(handle) != 0;
+  CloseHandle(handle);
+  return flushed;
+}
 
-// The rename itself refuses a read-only file.
+// The rename itself refuses a read-only file, and renameInto tells that refusal from a brief one.
 bool mayReplace(const fs::path& /*path*/) { return true; }
 
 std::optional<std::vector<std::string>> listFolder(const fs::path& folder) {

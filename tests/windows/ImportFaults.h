@@ -94,8 +94,17 @@ inline BOOL WINAPI deleteFileW(LPCWSTR path) {
   if (strike("DeleteFileW")) return FALSE;
   return DeleteFileW(path);
 }
+// Windows refuses to rename onto a file with the read-only attribute (access denied); Wine, run as
+// root, lets the rename through. The hook refuses as Windows does, and counts what it refused.
+inline thread_local int gReadOnlyRefusals = 0;
 inline BOOL WINAPI moveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   if (strike("MoveFileExW")) return FALSE;
+  const DWORD attributes = GetFileAttributesW(to);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    ++gReadOnlyRefusals;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   return MoveFileExW(from, to, flags);
 }
 inline BOOL WINAPI setFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER position, DWORD method) {

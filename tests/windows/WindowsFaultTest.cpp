@@ -261,4 +261,28 @@ TEST_F(WindowsFault, EveryFailedOrEndedCallWithFilesMissing) { sweep(kScenarios[
 TEST_F(WindowsFault, EveryFailedOrEndedCallOfAStartThatLandsWaitingRows) { sweep(kScenarios[3]); }
 TEST_F(WindowsFault, EveryFailedOrEndedCallWhileTheHistoryIsHeld) { sweep(kScenarios[4]); }
 
+// A value file with the read-only attribute: Windows refuses every rename onto it until someone
+// clears the attribute, with the same access denied it gives for a brief hold. The new peak's
+// replacement is tried once, not again and again through the brief wait on the game's thread, and
+// its value waits for the file; at unload once more, and it lands once the attribute is gone.
+TEST(WindowsRefusal, AReadOnlyValueFileIsTriedOnceAndItsValueWaits) {
+  Worker worker;
+  const fs::path folder = worker.data / "HighWater";
+  fs::create_directories(folder);
+  const fs::path value = folder / "duelMMR.txt";
+  writeBytes(value, "1000");
+  ASSERT_TRUE(SetFileAttributesW(value.c_str(), FILE_ATTRIBUTE_READONLY));
+  faults::gReadOnlyRefusals = 0;
+  worker.replay("load\nonline on\nplaylist 10\nrank 10 20 0 30\nrating 10 1500\nevent matchend\n", {}, "read-only");
+  EXPECT_EQ(faults::gReadOnlyRefusals, 2) << "once for the peak, once at unload";
+  EXPECT_EQ(readBytes(value), "1000");
+  const fs::path waiting = folder / ("HighWater-waiting." + std::to_string(GetCurrentProcessId()) + ".csv");
+  EXPECT_NE(readBytes(waiting).find("duelMMR.txt,1500,peak"), std::string::npos) << readBytes(waiting);
+
+  ASSERT_TRUE(SetFileAttributesW(value.c_str(), FILE_ATTRIBUTE_NORMAL));
+  worker.replay("load\nunload\n", {}, "writable again");
+  EXPECT_EQ(readBytes(value), "1500");
+  EXPECT_FALSE(fs::exists(waiting));
+}
+
 }  // namespace

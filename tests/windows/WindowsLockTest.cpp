@@ -7,6 +7,7 @@
 #endif
 #include <windows.h>
 
+#include "FileStore.h"
 #include "HeldValueFile.h"
 #include "PluginHarness.h"
 #include "Process.h"
@@ -185,6 +186,24 @@ TEST(WindowsLock, AFileHeldForAMomentIsWaitedFor) {
     EXPECT_EQ(readBytes(h.valueFile("duelMMR")), "1500") << name;
     EXPECT_EQ(rowsOf(h), "Duel,1500,Champion I Div 2,05/03/2021\r\n") << name;
   }
+}
+
+// Where deletes are not POSIX-style (FAT32 and exFAT, Windows before 10 1903, Wine), a file
+// removed while another program holds it open keeps its name until that program lets go, and
+// meanwhile the name cannot be taken again: a replacement put there would fail, or (Wine) go with
+// the removed file. The store's removal frees the name at once.
+TEST(WindowsLock, ARemovedFileAnIndexerHoldsFreesItsNameAtOnce) {
+  TempDir scratch;
+  const fs::path path = scratch.path() / "HighWater-waiting.7.csv";
+  writeBytes(path, "rows that landed\r\n");
+  Holder indexer(path, "all");
+  EXPECT_TRUE(filestore::removeFile(path));
+  EXPECT_TRUE(filestore::replaceFile(path, "rows that wait again\r\n"));
+  indexer.release();
+  EXPECT_EQ(readBytes(path), "rows that wait again\r\n");
+  std::vector<fs::path> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path())) left.push_back(entry.path());
+  EXPECT_EQ(left, std::vector<fs::path>{path}) << "the removed file is gone once let go";
 }
 
 }  // namespace
