@@ -13,6 +13,8 @@ extern char** environ;
 
 void keepWindowOpen() {}
 
+bool canAsk() { return isatty(STDIN_FILENO) != 0; }
+
 bool interactive() {
   const char* noOpen = std::getenv("HIGHWATER_NO_OPEN");
   if (noOpen != nullptr && std::string_view(noOpen) == "1") return false;

@@ -28,10 +28,16 @@ bool ownsConsole() {
 }  // namespace
 
 void keepWindowOpen() {
-  if (!ownsConsole()) return;
+  if (!ownsConsole() || !canAsk()) return;
   std::cerr << "Press Enter to close this window.\n";
   std::string line;
   std::getline(std::cin, line);
+}
+
+// A console, not just any character device: _isatty is true of NUL too, which answers nothing.
+bool canAsk() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
 bool interactive() {

@@ -7,6 +7,7 @@
 //   Commands                     summary, report, restore, and both of the first without a command
 //   The command line             the commands and options, their parsing, and main
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "Desktop.h"
+#include "FileNames.h"
 #include "ProgramStart.h"
 #include "Report.h"
 #include "Summary.h"
@@ -163,13 +165,15 @@ int restoreCommand(const fs::path& folder, bool dryRun) {
   int failures = 0;
   int changes = 0;
   for (const ModeSummary& mode : summaryOf(folder, reading)) {
-    const std::string name = valueFileName(mode.mode->varName);
+    // The mode by the name the summary gives it, and its value file.
+    const std::string file = valueFileName(mode.mode->varName);
+    const std::string name = std::string(mode.mode->historyName) + " (" + file + ")";
     if (mode.stored == filestore::ReadOutcome::unreadable && mode.best) {
       std::cout << name << ": cannot be read; left as it is\n";
       continue;
     }
     if (!mode.lost()) continue;
-    const fs::path path = folder / name;
+    const fs::path path = folder / file;
     const std::string before = storedText(mode);
     const std::string best = std::to_string(mode.best->rating);
     ++changes;
@@ -202,18 +206,41 @@ int restoreCommand(const fs::path& folder, bool dryRun) {
   return failures == 0 ? 0 : 1;
 }
 
-// Without a command: the summary, then the report of the same reading, opened in the browser.
+// Given a folder alone, as a drop on the program gives it, a lost peak is offered back there and
+// then, so that bringing it back needs no command prompt; asked only of a person at the keyboard.
+// Whether they agreed.
+bool restoreAgreed(const std::vector<ModeSummary>& modes) {
+  std::string lost;
+  int count = 0;
+  for (const ModeSummary& mode : modes) {
+    if (!mode.lost()) continue;
+    lost += (count++ == 0 ? "" : ", ") + std::string(mode.mode->historyName) + " back to " +
+            std::to_string(mode.best->rating);
+  }
+  if (count == 0 || !canAsk()) return false;
+  std::cout << "\nRestore " << (count == 1 ? "the lost peak" : "the lost peaks") << " now (" << lost
+            << ")? Close the game first, then type y and press Enter: " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) std::cout << '\n';
+  while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) answer.pop_back();
+  const bool agreed = answer == "y" || answer == "Y" || answer == "yes";
+  if (!agreed) std::cout << "Nothing restored.\n";
+  return agreed;
+}
+
+// Without a command: the summary, then the report of the same reading, opened in the browser, and
+// a lost peak offered back.
 int summaryAndReport(const fs::path& given, const fs::path& folder, bool noOpen) {
   const FolderReading read = readFolder(folder);
   printSummary(read.modes, read.reading);
   const fs::path target = reportFile(given, folder, {});
-  if (target.empty()) return 1;
-  const fs::path file = writeReport(target, read, given, folder, false);
-  if (file.empty()) return 1;
-  if (!noOpen && interactive() && !openInBrowser(fs::absolute(file))) {
+  const fs::path file = target.empty() ? target : writeReport(target, read, given, folder, false);
+  if (!file.empty() && !noOpen && interactive() && !openInBrowser(fs::absolute(file))) {
     std::cerr << "highwater-history: could not open the report in a browser; open " << shownPath(file) << " yourself\n";
   }
-  return 0;
+  const int status = file.empty() ? 1 : 0;
+  if (!restoreAgreed(read.modes)) return status;
+  return std::max(status, restoreCommand(folder, false));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -302,7 +329,6 @@ std::optional<int> parse(CLI::App& app, std::vector<std::string> words) {
   if (words.empty()) {
     // Double-clicked, with no folder dropped on it.
     std::cerr << app.help();
-    keepWindowOpen();
     return 2;
   }
   // CLI11 takes the words last first, and uses them up.
@@ -320,9 +346,18 @@ std::optional<int> parse(CLI::App& app, std::vector<std::string> words) {
   return std::nullopt;
 }
 
+// The folder named on the command line: one of HighWater's files given for it (the history is
+// what a player most likely drops on the program) stands for the folder it is in.
+fs::path givenFolder(const std::string& text) {
+  const fs::path given = pathFromText(text);
+  std::error_code error;
+  if (!fs::is_regular_file(given, error) || !isHighWaterFileName(pathText(given.filename()))) return given;
+  return given.has_parent_path() ? given.parent_path() : fs::path(".");
+}
+
 // Runs the command asked for; its exit status.
 int runCommand(const CLI::App& app, const Request& request) {
-  const fs::path given = pathFromText(request.folder);
+  const fs::path given = givenFolder(request.folder);
   const FolderLookup found = findHighWaterFolder(given);
   if (!found.problem.empty()) {
     std::cerr << "highwater-history: " << found.problem << '\n';
@@ -334,14 +369,13 @@ int runCommand(const CLI::App& app, const Request& request) {
   return summaryAndReport(given, found.folder, request.noOpen);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  useBinaryStandardStreams();
+// Reads the command line and runs what it asks for; the exit status.
+int run(int argc, char** argv) {
   CLI::App app{
       "The HighWater peak history at a glance.\n"
-      "FOLDER is the host data path or its HighWater folder. Given only a FOLDER, the report is\n"
-      "written and opened in the browser (not when HIGHWATER_NO_OPEN=1)."};
+      "FOLDER is the host data path or its HighWater folder (or HighWater.csv in it). Given only a\n"
+      "FOLDER, the report is written and opened in the browser (not when HIGHWATER_NO_OPEN=1), and a\n"
+      "person at the keyboard is offered the restore of a lost peak."};
   Request request;
   describe(app, request);
   std::vector<std::string> words = commandLineWords(argc, argv);
@@ -354,6 +388,15 @@ int main(int argc, char** argv) {
     std::cerr << "highwater-history: cannot write the output" << causeText() << '\n';
     return 1;
   }
-  if (status != 0) keepWindowOpen();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  useBinaryStandardStreams();
+  const int status = run(argc, argv);
+  // A console window of its own would close now, taking whatever was said with it.
+  keepWindowOpen();
   return status;
 }

@@ -123,8 +123,13 @@ TEST(HistoryProgram, DoesWhatTheReadmeShows) {
   };
   const Case cases[] = {
       {"`--version` prints the version.", {"--version"}, 0, "highwater-history " HIGHWATER_VERSION "\n", ""},
-      {"FOLDER is the host data path or its `HighWater` folder.",
+      {"FOLDER is the host data path or its `HighWater` folder;",
        {"summary", pathText(scratch.path())},
+       0,
+       "HighWater.csv: 217 rows used;",
+       ""},
+      {"one of HighWater's files in it (most likely `HighWater.csv`, dropped on the program) stands for the folder",
+       {"summary", pathText(folder / "HighWater.csv")},
        0,
        "HighWater.csv: 217 rows used;",
        ""},
@@ -150,7 +155,7 @@ TEST(HistoryProgram, DoesWhatTheReadmeShows) {
        "",
        "highwater-history: no command sumary"},
       {"a mistyped command and a file given as FOLDER (exit 2)",
-       {"summary", pathText(folder / "HighWater.csv")},
+       {"summary", pathText(folder / "HighWater-report.html")},
        2,
        "",
        "is a file, not a folder;"},
@@ -262,9 +267,9 @@ TEST(HistoryProgram, RestoreRaisesWhatIsLowOrMissingAndNothingElse) {
   const ProcessResult dry = history(scratch, {"restore", pathText(folder), "--dry-run"});
   EXPECT_EQ(dry.exitCode, 0) << dry.err;
   EXPECT_EQ(dry.out,
-            "duelMMR.txt: 1100 -> 1202 (would restore; nothing written)\n"
-            "doublesMMR.txt: missing -> 1300 (would restore; nothing written)\n"
-            "rumbleMMR.txt: cannot be read; left as it is\n"
+            "Duel (duelMMR.txt): 1100 -> 1202 (would restore; nothing written)\n"
+            "Doubles (doublesMMR.txt): missing -> 1300 (would restore; nothing written)\n"
+            "Rumble (rumbleMMR.txt): cannot be read; left as it is\n"
             "HighWater.csv: 4 rows used.\n");
   EXPECT_EQ(readBytes(folder / "duelMMR.txt"), "1100");
   EXPECT_FALSE(fs::exists(folder / "doublesMMR.txt"));
@@ -272,9 +277,9 @@ TEST(HistoryProgram, RestoreRaisesWhatIsLowOrMissingAndNothingElse) {
   const ProcessResult run = history(scratch, {"restore", pathText(folder)});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
-            "duelMMR.txt: 1100 -> 1202\n"
-            "doublesMMR.txt: missing -> 1300\n"
-            "rumbleMMR.txt: cannot be read; left as it is\n"
+            "Duel (duelMMR.txt): 1100 -> 1202\n"
+            "Doubles (doublesMMR.txt): missing -> 1300\n"
+            "Rumble (rumbleMMR.txt): cannot be read; left as it is\n"
             "HighWater.csv: 4 rows used.\n");
   EXPECT_EQ(readBytes(folder / "duelMMR.txt"), "1202");
   EXPECT_EQ(readBytes(folder / "doublesMMR.txt"), "1300");
@@ -283,7 +288,7 @@ TEST(HistoryProgram, RestoreRaisesWhatIsLowOrMissingAndNothingElse) {
 
   const ProcessResult again = history(scratch, {"restore", pathText(folder)});
   EXPECT_EQ(again.out,
-            "rumbleMMR.txt: cannot be read; left as it is\n"
+            "Rumble (rumbleMMR.txt): cannot be read; left as it is\n"
             "Every value file holds at least the history's best; nothing to restore.\n"
             "HighWater.csv: 4 rows used.\n");
 }
@@ -318,7 +323,7 @@ TEST(HistoryProgram, RowsThatWaitForTheHistoryAreItsRows) {
   EXPECT_NE(readBytes(page).find("2 rows wait for HighWater.csv"), std::string::npos);
 
   const ProcessResult restore = history(scratch, {"restore", pathText(folder)});
-  EXPECT_EQ(restore.out, "hoopsMMR.txt: 800 -> 900\n" + note);
+  EXPECT_EQ(restore.out, "Hoops (hoopsMMR.txt): 800 -> 900\n" + note);
   EXPECT_EQ(readBytes(folder / "duelMMR.txt"), "1500") << "never lowered";
 }
 
@@ -367,13 +372,14 @@ TEST(HistoryProgram, AFolderAloneGivesTheSummaryAndTheReport) {
   EXPECT_TRUE(run.out.starts_with("Mode ")) << run.out;
   EXPECT_TRUE(run.out.ends_with("Report written to " + pathText(data / "HighWater-report.html") + "\n")) << run.out;
   EXPECT_TRUE(fs::is_regular_file(data / "HighWater-report.html"));
+  EXPECT_EQ(readBytes(expected::valueFile(data, "doublesMMR")), "1100") << "no one at the keyboard: nothing asked";
   EXPECT_EQ(history(scratch, {"--no-open", pathText(data)}).exitCode, 0);
 }
 
 TEST(HistoryProgram, WhatItCannotUseIsAClearErrorWithTwo) {
   TempDir scratch;
   fs::create_directory(scratch.path() / "empty");
-  writeBytes(scratch.path() / "HighWater.csv", expected::kHeaderLine);
+  writeBytes(scratch.path() / "notes.txt", expected::kHeaderLine);
   struct Case {
     std::vector<std::string> arguments;
     std::string message;
@@ -383,8 +389,8 @@ TEST(HistoryProgram, WhatItCannotUseIsAClearErrorWithTwo) {
        "highwater-history: no folder " + pathText(scratch.path() / "missing")},
       {{"restore", pathText(scratch.path() / "empty")},
        "highwater-history: " + pathText(scratch.path() / "empty") + " holds none of HighWater's files"},
-      {{"summary", pathText(scratch.path() / "HighWater.csv")},
-       "highwater-history: " + pathText(scratch.path() / "HighWater.csv") + " is a file, not a folder"},
+      {{"summary", pathText(scratch.path() / "notes.txt")},
+       "highwater-history: " + pathText(scratch.path() / "notes.txt") + " is a file, not a folder"},
       {{"summary"}, "highwater-history: FOLDER is required"},
       {{"sumary", pathText(scratch.path() / "empty")},
        "highwater-history: no command sumary; the commands are summary, report and restore"},
@@ -593,6 +599,49 @@ TEST(HistoryProgram, TheBrowserIsStartedOnItsOwnAndNeverWaitedFor) {
       EXPECT_EQ(opened, "started " + pathText(data / "HighWater-report.html") + "\n") << "started, and not waited for";
     }
   }
+}
+
+// A folder dropped on the program, or its history, and a person at the keyboard: a lost peak is
+// offered back, and "y" brings it back. `script` gives the program a terminal and types the answer.
+TEST(HistoryProgram, AFolderAloneOffersToRestoreALostPeak) {
+  TempDir scratch;
+  const fs::path data = seasonIn(scratch);
+  const std::string question =
+      "Restore the lost peak now (Doubles back to 1216)? Close the game first, then type y and press Enter: ";
+  struct Case {
+    std::string answer;
+    fs::path given;
+    std::string said;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"n\n", data, "Nothing restored.\r\n", "1100"},
+      {"\n", expected::historyFile(data), "Nothing restored.\r\n", "1100"},
+      {"y\n", expected::historyFile(data), "Doubles (doublesMMR.txt): 1100 -> 1216\r\n", "1216"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(data / "HighWater-report.html");
+    fs::remove(expected::dataFolder(data) / "HighWater-report.html");
+    writeBytes(scratch.path() / "answer.txt", c.answer);
+    const std::string command =
+        "HIGHWATER_NO_OPEN=1 \"" + std::string(HIGHWATER_HISTORY) + "\" \"" + pathText(c.given) + "\"";
+    const ProcessResult run =
+        runProcess({"script", "-qec", command, "/dev/null"}, scratch.path(), scratch.path() / "answer.txt");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::size_t asked = run.out.find(question);
+    EXPECT_NE(asked, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.said, asked), std::string::npos) << run.out;
+    EXPECT_EQ(readBytes(expected::valueFile(data, "doublesMMR")), c.stored) << c.answer;
+    // The history given for its folder: the report goes where the folder's would.
+    const fs::path report = (c.given == data ? data : expected::dataFolder(data)) / "HighWater-report.html";
+    EXPECT_TRUE(fs::is_regular_file(report)) << pathText(report);
+  }
+  // Nothing lost, nothing asked.
+  const ProcessResult again = runProcess(
+      {"script", "-qec", "HIGHWATER_NO_OPEN=1 \"" + std::string(HIGHWATER_HISTORY) + "\" \"" + pathText(data) + "\"",
+       "/dev/null"},
+      scratch.path(), scratch.path() / "answer.txt");
+  EXPECT_EQ(again.out.find("Restore"), std::string::npos) << again.out;
 }
 
 // A folder named like a command is taken for the command; the answer says how to name it.

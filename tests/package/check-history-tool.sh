@@ -35,7 +35,7 @@ echo "report: byte for byte tests/fixtures/report.html"
 cp -R "$fixture" "$work/lowered"
 printf 800 >"$work/lowered/HighWater/duelMMR.txt"
 run "$exe" restore "$prefix$work/lowered" --dry-run | tr -d '\r' >"$work/restore.txt" || fail "restore --dry-run failed"
-grep -qx 'duelMMR.txt: 800 -> 877 (would restore; nothing written)' "$work/restore.txt" ||
+grep -qx 'Duel (duelMMR.txt): 800 -> 877 (would restore; nothing written)' "$work/restore.txt" ||
   { cat "$work/restore.txt" >&2; fail "restore --dry-run does not name the lowered value file"; }
 [ "$(cat "$work/lowered/HighWater/duelMMR.txt")" = 800 ] || fail "restore --dry-run wrote the value file"
 echo "restore --dry-run: names the lowered value file and writes nothing"

@@ -26,6 +26,11 @@ sh "$tests/package/check-notices.sh" "$unpacked" "$repository" \
 export WINEDEBUG=-all
 summary=$(underWine "$unpacked/highwater-history.exe" summary "Z:$fixture" | tr -d '\r')
 echo "$summary" | grep -q "^Doubles   1100    1216 .*lost peak: restore brings back 1216$" || { echo "$summary"; exit 1; }
+# The history dropped on the program, as a player most likely drops it: the report in its folder.
+cp -R "$fixture" "$work/season"
+underWine "$unpacked/highwater-history.exe" "Z:$work/season/HighWater/HighWater.csv" >"$work/dropped.log" 2>&1 ||
+  { cat "$work/dropped.log"; exit 1; }
+[ -f "$work/season/HighWater/HighWater-report.html" ] || { cat "$work/dropped.log"; echo "no report"; exit 1; }
 
 mkdir "$work/data"
 printf 'load\nonline on\nplaylist 11\nrank 11 16 0 20\nrating 11 1500\nevent matchend\nunload\n' >"$work/session.txt"
