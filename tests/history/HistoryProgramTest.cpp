@@ -78,8 +78,23 @@ TEST(HistoryProgram, TheReadmesUsageLinesAreTheProgramsOwn) {
   }
 }
 
-// Each note of the README's table, in one folder whose seven modes show them all.
-TEST(HistoryProgram, TheSummaryGivesEveryNoteTheReadmeExplains) {
+// The notes a README explains: the first column of README.md's table, and in the players' README
+// the lines indented by two in the first block under their heading.
+std::vector<std::string> notesExplained() {
+  std::vector<std::string> notes;
+  for (const std::vector<std::string>& row : tableRows(documentText("README.md"), "| note | meaning |")) {
+    notes.push_back(row[0]);
+  }
+  const std::vector<std::string> lines = splitLines(documentText("packaging/README.txt"), "\n");
+  auto line = std::find(std::find(lines.begin(), lines.end(), "What the summary's notes mean"), lines.end(), "");
+  for (line += line != lines.end(); line != lines.end() && !line->empty(); ++line) {
+    if (line->starts_with("  ") && !line->starts_with("   ")) notes.push_back(line->substr(2));
+  }
+  return notes;
+}
+
+// Each note the READMEs explain, in one folder whose seven modes show them all.
+TEST(HistoryProgram, TheSummaryGivesEveryNoteTheReadmesExplain) {
   TempDir scratch;
   const fs::path folder = folderWithRows(scratch,
                                          "Duel,1300,Gold I Div 1,06/12/2026\r\n"
@@ -93,13 +108,37 @@ TEST(HistoryProgram, TheSummaryGivesEveryNoteTheReadmeExplains) {
   writeBytes(folder / "snowdayMMR.txt", "20000");
   const ProcessResult summary = history(scratch, {"summary", pathText(folder)});
   ASSERT_EQ(summary.exitCode, 0) << summary.err;
-  const auto notes = tableRows(documentText("README.md"), "| note | meaning |");
-  ASSERT_EQ(notes.size(), 7u);
-  for (const std::vector<std::string>& note : notes) {
-    std::string pattern = std::regex_replace(note[0], std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  const std::vector<std::string> notes = notesExplained();
+  ASSERT_EQ(notes.size(), 14u) << "seven in each README";
+  for (const std::string& note : notes) {
+    std::string pattern = std::regex_replace(note, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
     if (pattern.ends_with(" N")) pattern.replace(pattern.size() - 1, 1, "[0-9]+");
-    EXPECT_TRUE(std::regex_search(summary.out, std::regex("(  |; )" + pattern + "(;|\n)"))) << note[0] << "\n"
+    EXPECT_TRUE(std::regex_search(summary.out, std::regex("(  |; )" + pattern + "(;|\n)"))) << note << "\n"
                                                                                             << summary.out;
+  }
+}
+
+// The players' README (packaging/README.txt) in the tool's and the plug-in's words: each mode under
+// the names the history, the settings panel and its value file give it, and each text the plug-in
+// logs on a line of its own, with what it means below.
+TEST(HistoryProgram, ThePlayersReadmeNamesEveryModeAndLogLine) {
+  const std::string readme = documentText("packaging/README.txt");
+  const std::vector<std::string> lines = splitLines(readme, "\n");
+  const auto table = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("  Mode ") && line.find("In the settings panel") != std::string::npos;
+  });
+  ASSERT_GE(std::distance(table, lines.end()), 8) << "no table of the modes";
+  for (std::size_t i = 0; i < std::size(expected::kModes); ++i) {
+    const expected::Mode& mode = expected::kModes[i];
+    const std::string& row = table[static_cast<std::ptrdiff_t>(i + 1)];
+    EXPECT_TRUE(std::regex_match(row, std::regex("  " + std::string(mode.historyName) + " +" + mode.panelLabel + " +" +
+                                                 mode.varName + "\\.txt")))
+        << row;
+  }
+  const std::string logs = readme.substr(readme.find("The host's log, from HighWater:"));
+  for (const char* text : expected::kLogTexts) {
+    const std::string pattern = std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    EXPECT_TRUE(std::regex_search(logs, std::regex("\n  (?! )[^\n]*" + pattern))) << text;
   }
 }
 
@@ -636,6 +675,10 @@ TEST(HistoryProgram, AFolderAloneOffersToRestoreALostPeak) {
     const fs::path report = (c.given == data ? data : expected::dataFolder(data)) / "HighWater-report.html";
     EXPECT_TRUE(fs::is_regular_file(report)) << pathText(report);
   }
+  // The players' README shows the question and the answer as they are.
+  const std::string readme = documentProse("packaging/README.txt");
+  EXPECT_NE(readme.find(question.substr(0, question.size() - 1)), std::string::npos);
+  EXPECT_NE(readme.find("(\"Doubles (doublesMMR.txt): 1100 -> 1216\")"), std::string::npos);
   // Nothing lost, nothing asked.
   const ProcessResult again = runProcess(
       {"script", "-qec", "HIGHWATER_NO_OPEN=1 \"" + std::string(HIGHWATER_HISTORY) + "\" \"" + pathText(data) + "\"",

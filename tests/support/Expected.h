@@ -47,6 +47,34 @@ inline const std::string kMatchEndedEvent = "Function TAGame.GameEvent_Soccar_TA
 inline const std::string kHistoryHeader = "GameMode,PeakMMR,Rank,DateAchieved";
 inline const std::string kHeaderLine = kHistoryHeader + "\r\n";
 
+// Every text the plug-in writes to the host's log, as a line or its start (a file name or the
+// folder follows those that end in ": " or that a file name begins), in the spec's own spelling.
+inline constexpr const char* kLogTexts[] = {
+    "HighWater loaded!",
+    "HighWater directory found!",
+    "===== Loading saved MMR START =====",
+    "===== Loading saved MMR END =====",
+    "HighWater directory created!",
+    "===== Create default files START =====",
+    "===== Create default files END =====",
+    "Attempting to pull mmr from: ",
+    "MMR value found: ",
+    " doesn't exist - Creating it now!",
+    "Created file: ",
+    "HighWater.csv found! Validating structure...",
+    "HighWater.csv successfully validated!",
+    "HighWater.csv failed validation!",
+    "Expected: GameMode,PeakMMR,Rank,DateAchieved",
+    "Recieved: ",
+    "HighWater.csv doesn't exist - Creating it now!",
+    "Failed to updated MMR in: ",
+    "Failed to update HighWater.csv",
+    "Failed to read MMR from: ",
+    "Failed to read HighWater.csv",
+    "Failed to create HighWater directory: ",
+    "Too many HighWater.csv rows waiting; dropped the oldest: ",
+};
+
 // The lines start-up logs after "HighWater loaded!" when it finds the folder and every file
 // whole: the folder found, the pass's first and last line, two per mode, two for the history.
 inline constexpr std::size_t kLoadPassLines = 1 + 2 + 2 * 7 + 2;
