@@ -21,15 +21,30 @@ require_packages() {
   apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# What the Linux build needs: compilers, CMake, Dear ImGui, the window toolkit, stb (screenshots)
-# and CLI11 (both programs' command lines).
-LINUX_BUILD_PACKAGES=(cmake g++ make pkg-config libimgui-dev libstb-dev libglfw3-dev libgl-dev libcli11-dev)
+# What the Linux build needs: compilers, CMake, the compiler cache, Dear ImGui, the window toolkit,
+# stb (screenshots) and CLI11 (both programs' command lines).
+LINUX_BUILD_PACKAGES=(cmake g++ make pkg-config ccache libimgui-dev libstb-dev libglfw3-dev libgl-dev libcli11-dev)
 # What the tests need besides: GoogleTest; a virtual display, xdotool and Xlib to drive the
 # window as a person does; strace to fail and kill the plug-in's file calls one by one; Chromium
 # to look at the history report as a person does.
 LINUX_TEST_PACKAGES=(googletest libgtest-dev xvfb xauth libgl1-mesa-dri xdotool libx11-dev strace chromium)
 
 JOBS=$(nproc 2>/dev/null || echo 2)
+
+# configure_preset PRESET: configures PRESET's build with every compiler, the MinGW and clang-cl
+# ones included, going through one compiler cache outside the checkout (ccache, or for clang-cl
+# msvc-abi/ccache-cl), so that a fresh clone on this machine compiles only what changed. Paths
+# are relative to the checkout, and the checkout's own folder is left out of what is compared,
+# so that a clone in another folder finds what an earlier one compiled (the debug information of
+# a test build then names the earlier folder). Run from the top of the checkout.
+configure_preset() {
+  local preset=$1 launcher=ccache
+  export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/highwater-ccache}
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+  # clang-cl's command lines, as CMake writes them, need their source file shown to ccache.
+  [ "$preset" = msvc-abi ] && launcher=$PWD/msvc-abi/ccache-cl
+  cmake --preset "$preset" -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" >/dev/null
+}
 
 # What the Windows cross build needs: the MinGW-w64 compilers (posix threads), GoogleTest's
 # sources and the Debian tools that fetch a source package. Its tests run under Wine besides.
