@@ -26,8 +26,9 @@ require_packages() {
 LINUX_BUILD_PACKAGES=(cmake g++ make pkg-config ccache libimgui-dev libstb-dev libglfw3-dev libgl-dev libcli11-dev)
 # What the tests need besides: GoogleTest; a virtual display, xdotool and Xlib to drive the
 # window as a person does; strace to fail and kill the plug-in's file calls one by one; Chromium
-# to look at the history report as a person does.
-LINUX_TEST_PACKAGES=(googletest libgtest-dev xvfb xauth libgl1-mesa-dri xdotool libx11-dev strace chromium)
+# to look at the history report as a person does; Graphviz, and the font the docs' pictures
+# name, to draw those pictures again.
+LINUX_TEST_PACKAGES=(googletest libgtest-dev xvfb xauth libgl1-mesa-dri xdotool libx11-dev strace chromium graphviz fonts-liberation2)
 
 JOBS=$(nproc 2>/dev/null || echo 2)
 

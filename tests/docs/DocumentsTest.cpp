@@ -42,7 +42,7 @@ std::vector<fs::path> filesInTree() {
 }
 
 bool isSourceFileName(const std::string& word) {
-  return std::regex_match(word, std::regex(R"([A-Za-z][\w-]*\.(cpp|h|sh|py|mjs|json|cmake|session|yml))"));
+  return std::regex_match(word, std::regex(R"([A-Za-z][\w-]*\.(cpp|h|sh|py|mjs|json|cmake|session|yml|dot|svg))"));
 }
 
 // A path from the top of the repository: its first folder is one of the repository's own.
