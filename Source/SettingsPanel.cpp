@@ -2,6 +2,7 @@
 #include <imgui.h>
 
 #include "HighWater.h"
+#include "corvanmod/imgui_layout.h"
 
 void HighWater::DrawSettings() {
   // The host owns the GUI context; until it hands one over there is nothing to draw into.
@@ -40,4 +41,11 @@ std::string HighWater::SettingsName() { return "HighWater"; }
 
 void HighWater::AttachUiContext(uintptr_t context) {
   ImGui::SetCurrentContext(reinterpret_cast<ImGuiContext*>(context));
+}
+
+// The Dear ImGui the panel is built against, which a host checks against its own before it makes
+// the plug-in.
+extern "C" {
+CORVANMOD_PLUGIN_API CorvanMod::Plugin::DearImGuiLayout dearImGuiLayout =
+    CorvanMod::Plugin::dearImGuiLayoutOfThisBuild();
 }

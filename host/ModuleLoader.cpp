@@ -4,6 +4,7 @@
 #include "ModuleLoader.h"
 
 #include <cstring>
+#include <utility>
 
 #include "ModuleRuntime.h"
 #include "corvanmod/boundary.h"
@@ -103,6 +104,39 @@ std::string descriptorProblem(const DescriptorFields& fields) {
   return {};
 }
 
+CorvanMod::Plugin::DearImGuiLayout readDearImGuiLayout(const void* address) {
+  CorvanMod::Plugin::DearImGuiLayout layout;
+  std::memcpy(&layout, address, sizeof layout);
+  return layout;
+}
+
+std::string dearImGuiProblem(const CorvanMod::Plugin::DearImGuiLayout& module,
+                             const CorvanMod::Plugin::DearImGuiLayout& host) {
+  using Layout = CorvanMod::Plugin::DearImGuiLayout;
+  const std::pair<uint64_t Layout::*, const char*> fields[] = {
+      {&Layout::versionNumber, "IMGUI_VERSION_NUM"},
+      {&Layout::io, "sizeof(ImGuiIO)"},
+      {&Layout::style, "sizeof(ImGuiStyle)"},
+      {&Layout::vec2, "sizeof(ImVec2)"},
+      {&Layout::vec4, "sizeof(ImVec4)"},
+      {&Layout::drawVert, "sizeof(ImDrawVert)"},
+      {&Layout::drawIdx, "sizeof(ImDrawIdx)"},
+      {&Layout::wchar, "sizeof(ImWchar)"},
+      {&Layout::textureId, "sizeof(ImTextureID)"},
+      {&Layout::context, "sizeof(ImGuiContext)"},
+  };
+  std::string differences;
+  for (const auto& [field, name] : fields) {
+    if (module.*field == host.*field) continue;
+    if (!differences.empty()) differences += ", ";
+    differences += std::string(name) + " " + std::to_string(module.*field) + " where corvanhost has " +
+                   std::to_string(host.*field);
+  }
+  if (differences.empty()) return {};
+  return "its Dear ImGui is not this corvanhost's (" + differences +
+         "); a module must be built against the host's Dear ImGui version and configuration";
+}
+
 // ---------------------------------------------------------------------------------------------
 
 namespace {
@@ -129,6 +163,14 @@ LoadedPlugin::LoadedPlugin(HostRuntime& host, const fs::path& modulePath, Plugin
   if (std::string problem = descriptorProblem(descriptor_); !problem.empty()) {
     throw ModuleError("module " + pathText(modulePath) + " refused: " + problem);
   }
+  // A settings panel works on the host's own Dear ImGui context: a library of another version or
+  // configuration would misread it. Nothing of the module has run yet.
+  const void* layout = library_.symbol("dearImGuiLayout");
+  if (layout != nullptr) {
+    const std::string problem =
+        dearImGuiProblem(readDearImGuiLayout(layout), CorvanMod::Plugin::dearImGuiLayoutOfThisBuild());
+    if (!problem.empty()) throw ModuleError("module " + pathText(modulePath) + " refused: " + problem);
+  }
   const auto release = reinterpret_cast<ReleaseEntry>(descriptor_.releaseEntry);
   std::shared_ptr<CorvanModPlugin>* handle = reinterpret_cast<CreateEntry>(descriptor_.createEntry)();
   if (handle == nullptr || *handle == nullptr) {
@@ -137,21 +179,27 @@ LoadedPlugin::LoadedPlugin(HostRuntime& host, const fs::path& modulePath, Plugin
                       (handle == nullptr ? "no handle" : "an empty handle"));
   }
   share_ = *handle;
+  settings_ = dynamic_cast<PluginSettingsWindow*>(share_.get());
+  if (settings_ != nullptr && layout == nullptr) {
+    refuseCreated(modulePath,
+                  "it has a settings panel but exports no \"dearImGuiLayout\", so its Dear ImGui cannot be checked "
+                  "against this corvanhost's");
+  }
   share_->console = host_.makeConsole();
   share_->game = host_.makeGame(id_);
   try {
     share_->onLoad();
   } catch (const std::exception& error) {
-    refuseAfterLoad(modulePath, std::string("onLoad failed: ") + error.what());
+    refuseCreated(modulePath, std::string("onLoad failed: ") + error.what());
   } catch (...) {
-    refuseAfterLoad(modulePath, "onLoad failed");
+    refuseCreated(modulePath, "onLoad failed");
   }
-  settings_ = dynamic_cast<PluginSettingsWindow*>(share_.get());
 }
 
-void LoadedPlugin::refuseAfterLoad(const fs::path& modulePath, const std::string& problem) {
-  // Whatever the plug-in set up before it failed must not outlive it.
+void LoadedPlugin::refuseCreated(const fs::path& modulePath, const std::string& problem) {
+  // Whatever the plug-in set up before it was refused must not outlive it.
   host_.dropHooks(id_);
+  settings_ = nullptr;
   share_.reset();
   reinterpret_cast<ReleaseEntry>(descriptor_.releaseEntry)();
   throw ModuleError("module " + pathText(modulePath) + " refused: " + problem);

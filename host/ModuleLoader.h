@@ -8,6 +8,7 @@
 #include <string>
 
 #include "HostRuntime.h"
+#include "corvanmod/imgui_layout.h"
 #include "corvanmod/plugin.h"
 
 // A module that cannot be loaded, or whose descriptor the host refuses.
@@ -48,14 +49,22 @@ DescriptorFields readDescriptor(const void* address);
 // What is wrong with a descriptor, or empty when the host accepts it.
 std::string descriptorProblem(const DescriptorFields& fields);
 
+// The record a module exports as `dearImGuiLayout`.
+CorvanMod::Plugin::DearImGuiLayout readDearImGuiLayout(const void* address);
+// How the module's Dear ImGui differs from the host's, each difference named, or empty when they
+// are alike.
+std::string dearImGuiProblem(const CorvanMod::Plugin::DearImGuiLayout& module,
+                             const CorvanMod::Plugin::DearImGuiLayout& host);
+
 // A plug-in loaded from its module, from `load` to `unload`.
 class LoadedPlugin {
  public:
-  // Opens the module, checks its descriptor, creates the plug-in, hands it its host handles and
-  // calls onLoad. Throws ModuleError naming the module and what is wrong: a module built against
-  // another C++ run time (refused before it is loaded), a module it cannot open, a descriptor it
-  // refuses, a create entry that gives no plug-in, an onLoad that throws (whose hooks are dropped
-  // again).
+  // Opens the module, checks its descriptor and its Dear ImGui, creates the plug-in, hands it its
+  // host handles and calls onLoad. Throws ModuleError naming the module and what is wrong: a
+  // module built against another C++ run time (refused before it is loaded), a module it cannot
+  // open, a descriptor it refuses, a Dear ImGui other than the host's, a create entry that gives
+  // no plug-in, a plug-in with settings from a module that exports no `dearImGuiLayout` (refused
+  // before onLoad), an onLoad that throws (whose hooks are dropped again).
   LoadedPlugin(HostRuntime& host, const std::filesystem::path& modulePath, PluginId id);
   LoadedPlugin(const LoadedPlugin&) = delete;
   LoadedPlugin& operator=(const LoadedPlugin&) = delete;
@@ -69,7 +78,7 @@ class LoadedPlugin {
   const DescriptorFields& descriptor() const { return descriptor_; }
 
  private:
-  [[noreturn]] void refuseAfterLoad(const std::filesystem::path& modulePath, const std::string& problem);
+  [[noreturn]] void refuseCreated(const std::filesystem::path& modulePath, const std::string& problem);
 
   HostRuntime& host_;
   PluginId id_;

@@ -53,8 +53,8 @@ bool readName(int, const Words& words, Command& command) {
 }
 
 const Verb kVerbs[] = {
-    {"load", CommandKind::load, 1, "load", "load the module: descriptor check, its create entry, handles, onLoad",
-     readNothing},
+    {"load", CommandKind::load, 1, "load",
+     "load the module: descriptor and Dear ImGui checks, its create entry, handles, onLoad", readNothing},
     {"unload", CommandKind::unload, 1, "unload",
      "unload it: onUnload, its hooks dropped, its release entry, the module closed", readNothing},
     {"online", CommandKind::online, 2, "online on|off", "whether the player is in an online game",

@@ -151,8 +151,8 @@ TEST(Corvanhost, DoesWhatTheReadmeShows) {
   ASSERT_EQ(usage.size(), 1u);
   const std::string readme = documentProse("README.md");
   const std::string kUnloadable =
-      "A module that cannot be loaded, whose descriptor is wrong, or that was built against another C++ run time "
-      "than corvanhost's exits with 1.";
+      "A module that cannot be loaded, whose descriptor is wrong, or that was built against another C++ run time or "
+      "another Dear ImGui than corvanhost's exits with 1.";
   TempDir scratch;
   const Arguments inScratch = data(scratch.path());
   struct Case {
@@ -182,6 +182,7 @@ TEST(Corvanhost, DoesWhatTheReadmeShows) {
       {kUnloadable, inScratch + Arguments{"--module", pathText(scratch.path() / "no-module")}, "load\n", 1, "",
        pathText(scratch.path() / "no-module")},
       {kUnloadable, inScratch + Arguments{"--module", FIXTURE_REVISION_94}, "load\n", 1, "", ""},
+      {kUnloadable, inScratch + Arguments{"--module", FIXTURE_WIDE_IMGUI}, "load\n", 1, "", "Dear ImGui"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(readme.find(c.says), std::string::npos) << "the README no longer says: " << c.says;
@@ -202,6 +203,23 @@ TEST(Corvanhost, AModuleItCannotLoadExitsWithOne) {
     EXPECT_EQ(run.exitCode, 1) << module;
     EXPECT_NE(run.err.find(pathText(module)), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
+  }
+}
+
+// A plug-in with settings draws on corvanhost's own Dear ImGui context: a module whose Dear ImGui
+// differs, or cannot be told, is refused before the plug-in starts.
+TEST(Corvanhost, RefusesAModuleWhoseDearImGuiIsNotItsOwn) {
+  TempDir scratch;
+  const std::pair<std::string, std::string> cases[] = {
+      {FIXTURE_WIDE_IMGUI,
+       " refused: its Dear ImGui is not this corvanhost's (sizeof(ImWchar) 4 where corvanhost has 2"},
+      {FIXTURE_NO_IMGUI_LAYOUT, " refused: it has a settings panel but exports no \"dearImGuiLayout\""},
+  };
+  for (const auto& [module, refusal] : cases) {
+    ProcessResult run = corvanhost(scratch, data(scratch.path()) + Arguments{"--module", module}, "load\ndraw\n");
+    EXPECT_EQ(run.exitCode, 1) << module;
+    EXPECT_NE(run.err.find(pathText(fs::path(module)) + refusal), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << "the plug-in started";
   }
 }
 

@@ -235,4 +235,46 @@ TEST(Module, DescriptorChecks) {
   }
 }
 
+// The module records the Dear ImGui it is built against, the host's own; each field that differs
+// is named, with the module's number and the host's.
+TEST(Module, DearImGuiChecks) {
+  using CorvanMod::Plugin::DearImGuiLayout;
+  RawModule module;
+  const void* exported = module.library.symbol("dearImGuiLayout");
+  ASSERT_NE(exported, nullptr);
+  const DearImGuiLayout host = CorvanMod::Plugin::dearImGuiLayoutOfThisBuild();
+  const DearImGuiLayout recorded = readDearImGuiLayout(exported);
+  EXPECT_EQ(recorded.versionNumber, 18600u) << "Dear ImGui 1.86";
+  EXPECT_EQ(dearImGuiProblem(recorded, host), "");
+
+  const std::pair<uint64_t DearImGuiLayout::*, const char*> fields[] = {
+      {&DearImGuiLayout::versionNumber, "IMGUI_VERSION_NUM"},
+      {&DearImGuiLayout::io, "sizeof(ImGuiIO)"},
+      {&DearImGuiLayout::style, "sizeof(ImGuiStyle)"},
+      {&DearImGuiLayout::vec2, "sizeof(ImVec2)"},
+      {&DearImGuiLayout::vec4, "sizeof(ImVec4)"},
+      {&DearImGuiLayout::drawVert, "sizeof(ImDrawVert)"},
+      {&DearImGuiLayout::drawIdx, "sizeof(ImDrawIdx)"},
+      {&DearImGuiLayout::wchar, "sizeof(ImWchar)"},
+      {&DearImGuiLayout::textureId, "sizeof(ImTextureID)"},
+      {&DearImGuiLayout::context, "sizeof(ImGuiContext)"},
+  };
+  for (const auto& [field, name] : fields) {
+    DearImGuiLayout other = host;
+    other.*field += 2;
+    EXPECT_EQ(dearImGuiProblem(other, host),
+              "its Dear ImGui is not this corvanhost's (" + std::string(name) + " " + std::to_string(host.*field + 2) +
+                  " where corvanhost has " + std::to_string(host.*field) +
+                  "); a module must be built against the host's Dear ImGui version and configuration");
+  }
+  DearImGuiLayout both = host;
+  both.versionNumber = 18700;
+  both.wchar = 4;
+  EXPECT_EQ(dearImGuiProblem(both, host),
+            "its Dear ImGui is not this corvanhost's (IMGUI_VERSION_NUM 18700 where corvanhost has 18600, "
+            "sizeof(ImWchar) 4 where corvanhost has " +
+                std::to_string(host.wchar) +
+                "); a module must be built against the host's Dear ImGui version and configuration");
+}
+
 }  // namespace
