@@ -102,4 +102,13 @@ std::vector<std::string> section(const Lines& log, std::string_view from, std::s
   return std::vector<std::string>(first, last);
 }
 
+// What corvanhost prints for the plug-in authors' example module replaying its session
+// (pluginsdk/example/).
+inline constexpr const char* kExampleSessionOutput =
+    "MatchCounter loaded\n"
+    "MatchCounter: a match ended, 1 so far\n"
+    "MatchCounter: a match ended, 2 so far\n"
+    "matchesEnded=2\n"
+    "| Matches ended: 2\n";
+
 }  // namespace expected
