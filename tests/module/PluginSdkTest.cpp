@@ -21,22 +21,28 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-// corvanhost replaying the example's session against `module`.
-ProcessResult replayExample(const fs::path& module, const TempDir& scratch) {
-  return runProcess({CORVANHOST, "--module", pathText(module), "--data", pathText(scratch.path()),
-                     pathText(repositoryFile("pluginsdk/example/example.session"))},
-                    scratch.path());
-}
-
 TEST(PluginSdk, TheGuideShowsTheExamplesOwnSourceAndOutput) {
   const std::string guide = documentText(kGuide);
   EXPECT_EQ(joined(codeBlockAfter(guide, "## The example")), documentText("pluginsdk/example/MatchCounter.cpp"));
-  EXPECT_EQ(joined(codeBlockAfter(guide, "panel; corvanhost prints:")), expected::kExampleSessionOutput);
+  EXPECT_EQ(joined(codeBlockAfter(guide, "panel; corvanhost prints")), expected::kExampleSessionOutput);
 }
 
+// The guide's command that replays the example, run with this build's corvanhost and example.
 TEST(PluginSdk, TheExampleModuleReplaysItsSession) {
+  const std::vector<std::string> shown = codeBlockAfter(documentText(kGuide), "## Trying it in corvanhost");
+  ASSERT_EQ(shown.size(), 1u);
+  std::vector<std::string> command = shellWords(shown[0]);
+  for (std::string& word : command) {
+    if (word.ends_with("/bin/corvanhost")) {
+      word = CORVANHOST;
+    } else if (word.ends_with("/MatchCounter.so")) {
+      word = EXAMPLE_MODULE;
+    } else if (word.starts_with("pluginsdk/")) {
+      word = pathText(repositoryFile(word));
+    }
+  }
   TempDir scratch;
-  const ProcessResult run = replayExample(EXAMPLE_MODULE, scratch);
+  const ProcessResult run = runProcess(command, scratch.path());
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, expected::kExampleSessionOutput);
 }
@@ -56,7 +62,10 @@ TEST(PluginSdk, TheGuidesLinuxBuildLineMakesTheExample) {
   const ProcessResult built =
       runProcess({"sh", "-c", "cd \"$0\" && " + command, pathText(scratch.path())}, scratch.path());
   ASSERT_EQ(built.exitCode, 0) << built.err;
-  const ProcessResult run = replayExample(scratch.path() / "MatchCounter.so", scratch);
+  const ProcessResult run =
+      runProcess({CORVANHOST, "--module", pathText(scratch.path() / "MatchCounter.so"), "--data",
+                  pathText(scratch.path()), pathText(repositoryFile("pluginsdk/example/example.session"))},
+                 scratch.path());
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, expected::kExampleSessionOutput);
 }
