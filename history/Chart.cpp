@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -67,10 +70,12 @@ Scales scalesOf(const std::vector<const ReadRow*>& dated) {
     scales.low = std::min<double>(scales.low, row->rating);
     scales.high = std::max<double>(scales.high, row->rating);
   }
-  // Room around the data, and some width and height when it is a single day or rating.
+  // Room around the data, and a week's width and some height when it is a day or a rating alone,
+  // so that the axis has dates to show.
   const int64_t daySpan = std::max<int64_t>(scales.lastDay - scales.firstDay, 6);
-  scales.firstDay -= daySpan / 20 + 1;
-  scales.lastDay += daySpan / 20 + 1;
+  const int64_t widened = daySpan - (scales.lastDay - scales.firstDay);
+  scales.firstDay -= widened / 2 + daySpan / 20 + 1;
+  scales.lastDay += widened - widened / 2 + daySpan / 20 + 1;
   const double ratingSpan = std::max(scales.high - scales.low, 100.0);
   scales.step = niceStep(ratingSpan * 1.1, 5);
   scales.low = std::floor((scales.low - ratingSpan * 0.05) / scales.step) * scales.step;
@@ -105,40 +110,62 @@ void dateTick(Markup& svg, const Scales& scales, int64_t day, const std::string&
                     {"y1", number(Scales::kTop)},
                     {"y2", number(Scales::kHeight - Scales::kBottom)}});
   svg.element("text", label,
-              {{"class", "axis"},
+              {{"class", "axis date"},
                {"x", x},
                {"y", number(Scales::kHeight - Scales::kBottom + 22)},
                {"text-anchor", "middle"}})
       .newline();
 }
 
-// Days or weeks for a short span, months, quarters or years for a long one: a handful of ticks.
-void dateAxis(Markup& svg, const Scales& scales) {
-  const int64_t span = scales.lastDay - scales.firstDay;
-  if (span <= 75) {
-    const int64_t step = span <= 10 ? 1 : span <= 20 ? 3 : span <= 45 ? 7 : 14;
-    for (int64_t day = scales.firstDay + 1; day < scales.lastDay; day += step) {
-      const Date date = Date::fromDaysSinceEpoch(day);
-      dateTick(svg, scales, day, std::to_string(date.day) + " " + kMonths[date.month - 1]);
-    }
-    return;
+// The most date labels the axis holds: "Sep 2026" takes about a seventh of its width.
+constexpr std::size_t kMostDateTicks = 6;
+
+// The days of the date axis's ticks, each with its label.
+using DateTicks = std::vector<std::pair<int64_t, std::string>>;
+
+// Ticks every `step` days inside the span.
+DateTicks dayTicks(const Scales& scales, int64_t step) {
+  DateTicks ticks;
+  for (int64_t day = scales.firstDay + 1; day < scales.lastDay; day += step) {
+    const Date date = Date::fromDaysSinceEpoch(day);
+    ticks.emplace_back(day, std::to_string(date.day) + " " + kMonths[date.month - 1]);
   }
-  const int64_t months = span / 30;
-  const int monthStep = months <= 5 ? 1 : months <= 15 ? 3 : months <= 48 ? 12 : 12 * static_cast<int>(months / 48 + 1);
+  return ticks;
+}
+
+// Ticks on the first day of every `step`th month inside the span, counted from January of year 0,
+// so that a step of 3 marks quarters and one of 12 or more marks years alone.
+DateTicks monthTicks(const Scales& scales, int step) {
   const Date first = Date::fromDaysSinceEpoch(scales.firstDay);
+  const int firstMonth = first.year * 12 + first.month - (first.day == 1 ? 1 : 0);
   const Date last = Date::fromDaysSinceEpoch(scales.lastDay);
-  for (int year = first.year, month = first.month; year < last.year || (year == last.year && month <= last.month);) {
-    const int64_t day = Date{year, month, 1}.daysSinceEpoch();
-    const bool onStep = monthStep < 12 ? (month - 1) % monthStep == 0 : month == 1 && year % (monthStep / 12) == 0;
-    if (day >= scales.firstDay && day <= scales.lastDay && onStep) {
-      dateTick(svg, scales, day,
-               monthStep >= 12 ? std::to_string(year) : std::string(kMonths[month - 1]) + " " + std::to_string(year));
+  DateTicks ticks;
+  for (int month = (firstMonth + step - 1) / step * step; month <= last.year * 12 + last.month - 1; month += step) {
+    const int year = month / 12;
+    ticks.emplace_back(
+        Date{year, month % 12 + 1, 1}.daysSinceEpoch(),
+        step >= 12 ? std::to_string(year) : std::string(kMonths[month % 12]) + " " + std::to_string(year));
+  }
+  return ticks;
+}
+
+// Days or weeks for a short span; months, quarters, half years or years for a long one: the
+// finest step that keeps to kMostDateTicks. Each step is at most twice the one before, so the
+// span that gave the one before more than that many gives this one at least three.
+void dateAxis(Markup& svg, const Scales& scales) {
+  DateTicks ticks;
+  if (scales.lastDay - scales.firstDay <= 100) {
+    for (int64_t step : {1, 2, 4, 7, 14, 21, 28}) {
+      ticks = dayTicks(scales, step);
+      if (ticks.size() <= kMostDateTicks) break;
     }
-    if (++month > 12) {
-      month = 1;
-      ++year;
+  } else {
+    for (int step : {1, 2, 3, 6, 12, 24, 48, 96, 192, 384}) {
+      ticks = monthTicks(scales, step);
+      if (ticks.size() <= kMostDateTicks) break;
     }
   }
+  for (const auto& [day, label] : ticks) dateTick(svg, scales, day, label);
 }
 
 // One mode: a step line (a peak holds until the next one, and up to the chart's last day) and

@@ -26,9 +26,11 @@ void legend(Markup& page, const std::vector<ModeSummary>& modes) {
   page.close("ul").newline();
 }
 
+// The summary as a table, each cell labelled with its column too: on a narrow screen its rows
+// stack, one line a cell, so that the note is on the screen beside nothing.
 void summaryTable(Markup& page, const std::vector<ModeSummary>& modes) {
   page.open("div", {{"class", "scroll"}, {"role", "region"}, {"aria-label", "Summary"}, {"tabindex", "0"}});
-  page.open("table").open("thead").open("tr");
+  page.open("table", {{"class", "summary"}}).open("thead").open("tr");
   for (const char* heading : kSummaryColumns) {
     page.element("th", heading, {{"scope", "col"}});
   }
@@ -37,15 +39,43 @@ void summaryTable(Markup& page, const std::vector<ModeSummary>& modes) {
     page.open("tr").open("th", {{"scope", "row"}});
     swatch(page, *mode.mode);
     page.text(mode.mode->historyName).close("th");
-    page.element("td", storedText(mode), {{"class", "num"}});
-    page.element("td", mode.best ? std::to_string(mode.best->rating) : "\u2013", {{"class", "num"}});
-    page.element("td", bestDateText(mode));
-    page.element("td", mode.best ? mode.best->rank : "");
-    page.element("td", std::to_string(mode.peaks), {{"class", "num"}});
-    page.element("td", summaryNote(mode));
+    const std::string cells[] = {storedText(mode),           mode.best ? std::to_string(mode.best->rating) : "\u2013",
+                                 bestDateText(mode),         mode.best ? std::string(mode.best->rank) : "",
+                                 std::to_string(mode.peaks), summaryNote(mode)};
+    const char* const classes[] = {"num", "num", "date", "", "num", "note"};
+    for (std::size_t cell = 0; cell < std::size(cells); ++cell) {
+      const char* label = kSummaryColumns[cell + 1];
+      if (*classes[cell] == '\0') {
+        page.element("td", cells[cell], {{"data-label", label}});
+      } else {
+        page.element("td", cells[cell], {{"class", classes[cell]}, {"data-label", label}});
+      }
+    }
     page.close("tr").newline();
   }
   page.close("tbody").close("table").close("div").newline();
+}
+
+// What the page shows, in a sentence: how many peaks, over which dates, from which folder.
+std::string subtitle(const std::vector<ReadRow>& rows, const std::vector<const ReadRow*>& dated,
+                     const std::string& folderName) {
+  const std::string from = "from the folder \u201c" + folderName + "\u201d.";
+  if (rows.empty()) return "Nothing yet " + from;
+  std::string text = std::to_string(rows.size()) + (rows.size() == 1 ? " peak, " : " peaks, ");
+  if (!dated.empty()) {
+    const auto [first, last] = std::minmax_element(
+        dated.begin(), dated.end(), [](const ReadRow* a, const ReadRow* b) { return *a->date < *b->date; });
+    text += *(*first)->date == *(*last)->date ? "on " + (*first)->date->text() + ", "
+                                              : (*first)->date->text() + " to " + (*last)->date->text() + ", ";
+  }
+  return text + from;
+}
+
+// Whether the reading note says more than how many rows were used: lines it could not use, rows or
+// values that wait, a history missing or unreadable.
+bool readingSaysMore(const HistoryReading& reading) {
+  return reading.outcome != filestore::ReadOutcome::read || reading.linesSkipped > 0 || reading.rowsWaiting > 0 ||
+         anyValue(reading.valuesWaiting);
 }
 
 // Every row of each mode, readable without pointing at the chart.
@@ -96,6 +126,7 @@ h2 { font-size: 1.15rem; margin-top: 2rem; }
 .legend { list-style: none; padding: 0; display: flex; flex-wrap: wrap; gap: 0.4rem 1.2rem; }
 .swatch { display: inline-block; width: 0.9rem; height: 0.9rem; margin-right: 0.4rem; vertical-align: -0.1rem; }
 .scroll { overflow-x: auto; }
+.date { white-space: nowrap; }
 table { border-collapse: collapse; width: 100%; }
 th, td { text-align: left; padding: 0.35rem 0.6rem; border-bottom: 1px solid var(--grid); }
 thead th { font-weight: 600; }
@@ -104,6 +135,16 @@ td.num, .rows td:nth-child(2), .rows td:nth-child(4) { text-align: right; font-v
 details { margin: 0.4rem 0; }
 summary { cursor: pointer; }
 .empty { padding: 2rem; border: 1px dashed var(--frame); text-align: center; color: var(--muted); }
+@media (min-width: 60rem) { .chart { max-width: none; } .chart .axis { font-size: 12px; } }
+@media (max-width: 40rem) {
+  body { padding: 0 0.75rem; }
+  .summary thead { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); }
+  .summary tr { display: block; padding: 0.4rem 0; border-bottom: 1px solid var(--grid); }
+  .summary th, .summary td { display: flex; gap: 0.6rem; padding: 0.1rem 0; border: 0; text-align: left; }
+  .summary tbody th { font-weight: 600; }
+  .summary td::before { content: attr(data-label); flex: 0 0 8.5rem; color: var(--muted); }
+  .summary td:empty { display: none; }
+}
 </style>
 )";
 
@@ -124,7 +165,8 @@ std::string renderReport(const std::vector<ReadRow>& rows, const std::vector<Mod
   page.close("head").newline();
   page.open("body").open("main").newline();
   page.element("h1", "Peak history").newline();
-  page.element("p", folderName + ". " + readingNote(reading), {{"class", "where"}}).newline();
+  page.element("p", subtitle(rows, dated, folderName), {{"class", "where"}}).newline();
+  if (readingSaysMore(reading)) page.element("p", readingNote(reading), {{"class", "where"}}).newline();
   if (rows.empty()) {
     page.element("p",
                  reading.linesSkipped == 0 ? "No peaks recorded yet: the history holds no rows."

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <regex>
 #include <set>
 #include <thread>
@@ -41,6 +42,21 @@ fs::path folderWithRows(const TempDir& scratch, const std::string& rows) {
   fs::create_directory(folder);
   writeBytes(folder / "HighWater.csv", expected::kHeaderLine + rows);
   return folder;
+}
+
+// A history of `days` days from 2 March 2025, `rows` rows spread evenly over it, the modes in
+// turn, each row a new best of its mode; rows in the plug-in's own form.
+std::string historyOver(int days, int rows) {
+  std::string history = expected::kHeaderLine;
+  const int64_t first = 20149;  // 2 March 2025, in days since 1970
+  for (int row = 0; row < rows; ++row) {
+    const expected::Mode& mode = expected::kModes[row % 7];
+    const auto day = static_cast<time_t>((first + (rows == 1 ? 0 : int64_t{row} * days / (rows - 1))) * 86400);
+    char date[16];
+    std::strftime(date, sizeof date, "%d/%m/%Y", std::gmtime(&day));
+    history += std::string(mode.historyName) + "," + std::to_string(700 + row) + ",Champion I Div 3," + date + "\r\n";
+  }
+  return history;
 }
 
 TEST(HistoryProgram, SummaryOfTheDataPathOrItsFolder) {
@@ -244,7 +260,11 @@ TEST(HistoryProgram, TheReportIsOnePageThatFetchesNothing) {
   EXPECT_NE(html.find("<td>&lt;script&gt;alert(1)&lt;/script&gt;</td>"), std::string::npos) << "in the rows' table";
   EXPECT_NE(html.find("<td>Salt &amp; Pepper</td>"), std::string::npos) << "an ampersand is text too";
   EXPECT_EQ(html.find("Salt & Pepper"), std::string::npos);
-  EXPECT_NE(html.find("<td>no date</td><td>&lt;b&gt;bold&lt;/b&gt;</td>"), std::string::npos) << "in the summary";
+  EXPECT_NE(
+      html.find(
+          "<td class=\"date\" data-label=\"Date\">no date</td><td data-label=\"Rank\">&lt;b&gt;bold&lt;/b&gt;</td>"),
+      std::string::npos)
+      << "in the summary";
   EXPECT_NE(html.find("<li>line 47: Hoops,2101,&lt;b&gt;bold&lt;/b&gt;,</li>"), std::string::npos)
       << "undated rows are listed";
   for (const char* fetch : {"http:", "https:", "src=", "@import", "url("}) {
@@ -760,17 +780,77 @@ TEST(HistoryProgram, TheReportRendersInABrowser) {
 }
 
 // The report as people with other screens and means read it: light and dark, desktop and phone,
-// checked in Chromium by axe, and for contrast, text size and sideways scrolling.
+// checked in Chromium by axe, and for contrast, text size, sideways scrolling, notes off the
+// screen, dates under the chart and dates broken over two lines. Of the fixture season, and of 16
+// months with a lost peak, a missing value file and one edited by hand.
 TEST(HistoryProgram, TheReportIsReadableByEveryone) {
   TempDir scratch;
-  const fs::path data = seasonIn(scratch);
-  const fs::path page = scratch.path() / "report.html";
-  ASSERT_EQ(history(scratch, {"report", pathText(data), "-o", pathText(page)}).exitCode, 0);
-  const ProcessResult check = runProcess({"node", REPORT_CHECK, pathText(page)}, scratch.path());
+  const fs::path season = scratch.path() / "season.html";
+  ASSERT_EQ(history(scratch, {"report", pathText(seasonIn(scratch)), "-o", pathText(season)}).exitCode, 0);
+  const fs::path folder = folderWithRows(scratch, historyOver(486, 420));
+  writeBytes(folder / "duelMMR.txt", "1000");      // its best is 1113: a lost peak
+  writeBytes(folder / "standardMMR.txt", "1200");  // its best is 1115: edited by hand
+  // doublesMMR.txt is missing
+  const std::pair<const char*, const char*> agreeing[] = {
+      {"rumbleMMR", "1116"}, {"dropshotMMR", "1117"}, {"snowdayMMR", "1118"}, {"hoopsMMR", "1119"}};
+  for (const auto& [name, best] : agreeing) writeBytes(folder / (std::string(name) + ".txt"), best);
+  const fs::path months = scratch.path() / "sixteen-months.html";
+  ASSERT_EQ(history(scratch, {"report", pathText(folder), "-o", pathText(months)}).exitCode, 0);
+  const ProcessResult check = runProcess({"node", REPORT_CHECK, pathText(season), pathText(months)}, scratch.path());
   EXPECT_EQ(check.exitCode, 0) << check.out << check.err
                                << "(its npm packages come with scripts/test: npm ci --prefix tests/history/browser)";
-  EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 4) << check.out;
+  const std::vector<std::string> views = splitLines(check.out, "\n");
+  EXPECT_EQ(std::count_if(views.begin(), views.end(),
+                          [](const std::string& view) { return view.starts_with("season.html "); }),
+            4)
+      << check.out;
+  EXPECT_EQ(std::count_if(views.begin(), views.end(),
+                          [](const std::string& view) {
+                            return view.starts_with("sixteen-months.html ") &&
+                                   view.find("; 3 of 3 notes on the screen;") != std::string::npos;
+                          }),
+            4)
+      << check.out;
 }
 #endif
 
+// Under the chart, three to six dates at any span, in order: days or weeks for a short history,
+// months, quarters or half years up to a few years, years beyond.
+TEST(HistoryProgram, TheChartHasThreeToSixDatesAtAnySpan) {
+  struct Case {
+    int days;
+    std::vector<std::string> dates;  // empty: any three to six
+  };
+  const Case cases[] = {
+      {0, {"27 Feb", "1 Mar", "3 Mar", "5 Mar"}},
+      {8, {}},
+      {60, {}},
+      {120, {}},
+      {486, {"Apr 2025", "Jul 2025", "Oct 2025", "Jan 2026", "Apr 2026", "Jul 2026"}},
+      {730, {"Jul 2025", "Jan 2026", "Jul 2026", "Jan 2027"}},
+      {1900, {"2025", "2026", "2027", "2028", "2029", "2030"}},
+      {9000, {}},
+  };
+  for (const Case& c : cases) {
+    TempDir scratch;
+    const fs::path folder = folderWithRows(scratch, historyOver(c.days, 2));
+    const fs::path page = scratch.path() / "page.html";
+    ASSERT_EQ(::history(scratch, {"report", pathText(folder), "-o", pathText(page)}).exitCode, 0);
+    const std::string html = readBytes(page);
+    std::vector<std::string> dates;
+    std::vector<double> places;
+    const std::regex tick(R"re(<text class="axis date" x="([0-9.]+)"[^>]*>([^<]*)</text>)re");
+    for (auto match = std::sregex_iterator(html.begin(), html.end(), tick); match != std::sregex_iterator(); ++match) {
+      places.push_back(std::stod((*match)[1]));
+      dates.push_back((*match)[2]);
+    }
+    EXPECT_GE(dates.size(), 3u) << c.days << " days";
+    EXPECT_LE(dates.size(), 6u) << c.days << " days";
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << c.days << " days";
+    EXPECT_EQ(std::set<std::string>(dates.begin(), dates.end()).size(), dates.size()) << c.days << " days";
+    if (!c.dates.empty()) {
+      EXPECT_EQ(dates, c.dates) << c.days << " days";
+    }
+  }
+}
 }  // namespace
