@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Chart.h"
+#include "ExtendedLengthPath.h"
 #include "Markup.h"
 #include "Utf8.h"
 
@@ -205,12 +206,13 @@ std::string reportTargetRefusal(const std::filesystem::path& target, const std::
   const std::optional<ProcessFileName> temporary = temporaryName(name);
   if (isHighWaterFileName(name) || (temporary && isHighWaterFileName(temporary->stem))) return ours;
   std::error_code error;
-  if (!fs::exists(fs::symlink_status(target, error))) return "";
+  const fs::path at = systemPath(target);
+  if (!fs::exists(fs::symlink_status(at, error))) return "";
   for (const TrackedMode& mode : modesInTableOrder()) {
-    if (fs::equivalent(target, folder / valueFileName(mode.varName), error)) return ours;
+    if (fs::equivalent(at, systemPath(folder / valueFileName(mode.varName)), error)) return ours;
   }
-  if (fs::equivalent(target, folder / kHistoryFileName, error)) return ours;
-  if (!fs::is_regular_file(target, error)) return "that is no file a report can replace";
+  if (fs::equivalent(at, systemPath(folder / kHistoryFileName), error)) return ours;
+  if (!fs::is_regular_file(at, error)) return "that is no file a report can replace";
   std::string head;
   filestore::readPieces(target, [&](std::string_view piece) {
     head.append(piece);

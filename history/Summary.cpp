@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ExtendedLengthPath.h"
+#include "SystemMessage.h"
 #include "Utf8.h"
 
 // [summary.folder] ---------------------------------------------------------------------------
@@ -14,9 +16,11 @@ namespace {
 
 bool holdsHighWaterFiles(const std::filesystem::path& folder) {
   std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(folder / kHistoryFileName, error))) return true;
+  if (std::filesystem::exists(std::filesystem::symlink_status(systemPath(folder / kHistoryFileName), error)))
+    return true;
   for (const TrackedMode& mode : modesInTableOrder()) {
-    if (std::filesystem::exists(std::filesystem::symlink_status(folder / valueFileName(mode.varName), error))) {
+    if (std::filesystem::exists(
+            std::filesystem::symlink_status(systemPath(folder / valueFileName(mode.varName)), error))) {
       return true;
     }
   }
@@ -28,14 +32,14 @@ bool holdsHighWaterFiles(const std::filesystem::path& folder) {
 FolderLookup findHighWaterFolder(const std::filesystem::path& given) {
   const std::string shown = terminalText(pathText(given));
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(given, error);
+  const std::filesystem::file_status status = std::filesystem::status(systemPath(given), error);
   if (std::filesystem::is_regular_file(status)) {
     return {{},
             shown + " is a file, not a folder; give the folder that holds HighWater's files" +
                 " (the host data path or its HighWater folder)"};
   }
   if (!std::filesystem::is_directory(status)) {
-    return {{}, "no folder " + shown + (error ? ": " + error.message() : std::string())};
+    return {{}, "no folder " + shown + (error ? ": " + errorText(error) : std::string())};
   }
   if (holdsHighWaterFiles(given)) return {given, ""};
   if (holdsHighWaterFiles(dataFolderOf(given))) return {dataFolderOf(given), ""};

@@ -112,7 +112,9 @@ FolderReading readFolder(const fs::path& folder) {
 // The name a report shows for the folder: its own name, never the whole path, which may hold
 // the user's name.
 std::string folderName(const fs::path& given) {
-  const fs::path absolute = fs::absolute(given).lexically_normal();
+  std::error_code error;
+  const fs::path full = fs::absolute(given, error);
+  const fs::path absolute = (error ? given : full).lexically_normal();
   const fs::path name = absolute.has_filename() ? absolute.filename() : absolute.parent_path().filename();
   return pathText(name);
 }
@@ -235,7 +237,9 @@ int summaryAndReport(const fs::path& given, const fs::path& folder, bool noOpen)
   printSummary(read.modes, read.reading);
   const fs::path target = reportFile(given, folder, {});
   const fs::path file = target.empty() ? target : writeReport(target, read, given, folder, false);
-  if (!file.empty() && !noOpen && interactive() && !openInBrowser(fs::absolute(file))) {
+  std::error_code error;
+  const fs::path full = fs::absolute(file, error);
+  if (!file.empty() && !noOpen && interactive() && !openInBrowser(error ? file : full)) {
     std::cerr << "highwater-history: could not open the report in a browser; open " << shownPath(file) << " yourself\n";
   }
   const int status = file.empty() ? 1 : 0;
@@ -319,9 +323,10 @@ void describe(CLI::App& app, Request& request) {
 // ends there (help, version, or words it cannot take).
 std::optional<int> parse(CLI::App& app, std::vector<std::string> words) {
   // A first word that is no command and no path, followed by more: a command mistyped.
+  std::error_code ignored;
   if (words.size() >= 2 && !words[0].starts_with('-') &&
       app.get_subcommands([&](CLI::App* command) { return command->check_name(words[0]); }).empty() &&
-      !fs::exists(pathFromText(words[0]))) {
+      !fs::exists(pathFromText(words[0]), ignored)) {
     std::cerr << "highwater-history: no command " << terminalText(words[0])
               << "; the commands are summary, report and restore (see highwater-history --help)\n";
     return 2;

@@ -10,7 +10,7 @@
 #include "corvanmod/boundary.h"
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "SystemMessage.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -21,25 +21,6 @@ using CorvanMod::Plugin::CreateEntry;
 using CorvanMod::Plugin::PluginSettingsWindow;
 using CorvanMod::Plugin::ReleaseEntry;
 
-#if defined(_WIN32)
-namespace {
-
-std::string lastErrorText() {
-  char* text = nullptr;
-  DWORD code = GetLastError();
-  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                 code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = text ? text : "error " + std::to_string(code);
-  LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
-    message.pop_back();
-  }
-  return message;
-}
-
-}  // namespace
-#endif
-
 SharedLibrary::SharedLibrary(const fs::path& path) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) {
@@ -47,7 +28,7 @@ SharedLibrary::SharedLibrary(const fs::path& path) {
   }
 #if defined(_WIN32)
   handle_.reset(LoadLibraryW(path.c_str()));
-  if (!handle_) throw ModuleError("cannot load module " + pathText(path) + ": " + lastErrorText());
+  if (!handle_) throw ModuleError("cannot load module " + pathText(path) + ": " + systemMessage(GetLastError()));
 #else
   handle_.reset(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
   if (!handle_) throw ModuleError("cannot load module " + pathText(path) + ": " + dlerror());

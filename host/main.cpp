@@ -13,6 +13,7 @@
 #include "ModuleLoader.h"
 #include "ProgramStart.h"
 #include "Session.h"
+#include "SystemMessage.h"
 #include "Utf8.h"
 #if defined(CORVANHOST_WINDOW)
 #include "Window.h"
@@ -161,7 +162,8 @@ class MadeDataFolder {
     if (path.empty()) return;
     std::error_code error;
     fs::remove_all(path, error);
-    if (error) std::cerr << "corvanhost: cannot remove data path " << pathText(path) << ": " << error.message() << '\n';
+    if (error)
+      std::cerr << "corvanhost: cannot remove data path " << pathText(path) << ": " << errorText(error) << '\n';
   }
 
   fs::path path;  // empty: nothing to remove

@@ -20,6 +20,7 @@
 #include "ExtendedLengthPath.h"
 #include "FileStore.h"
 #include "Platform.h"
+#include "SystemMessage.h"
 #include "Utf8.h"
 
 // Windows 10 1803 on; older headers do not have it.
@@ -61,42 +62,14 @@ void unlockByte(int descriptor, int64_t offset) {
   UnlockFileEx(handleOf(descriptor), 0, 1, 0, &where);
 }
 
-// What a Win32 file call is given for `path`: its full path in the extended-length form, so that
-// no path is too long and none goes through the ANSI code page. Where the system cannot make the
-// full path, the path as it is, whose call then fails as it would have.
-std::wstring systemPath(const fs::path& path) {
-  const std::wstring& given = path.native();
-  const DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return given;
-  std::wstring full(size, L'\0');
-  const DWORD length = GetFullPathNameW(given.c_str(), size, full.data(), nullptr);
-  if (length == 0 || length >= size) return given;
-  full.resize(length);
-  return extendedLengthPath(full);
-}
-
 // The last call failed with access denied, and the file is read-only: Windows refuses every write
 // and every rename onto it until someone clears the attribute, so nothing is gained by waiting.
 // Said as what it is, which no wait takes for a brief lock.
-void tellReadOnly(const std::wstring& file) {
+void tellReadOnly(const fs::path& file) {
   if (GetLastError() != ERROR_ACCESS_DENIED) return;
   const DWORD attributes = GetFileAttributesW(file.c_str());
   const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   SetLastError(readOnly ? ERROR_FILE_READ_ONLY : ERROR_ACCESS_DENIED);
-}
-
-// The system's words for `error`, as UTF-8 whatever the code page.
-std::string systemMessage(DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring_view message(buffer, length);
-  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
-    message.remove_suffix(1);
-  std::string text = message.empty() ? "error " + std::to_string(error) : utf8FromUtf16(message);
-  LocalFree(buffer);
-  return text;
 }
 
 // A handle as a C runtime descriptor, which then owns it.
@@ -157,7 +130,7 @@ int openForTurns(const fs::path& path) {
 // The handle may only append (FILE_APPEND_DATA without FILE_WRITE_DATA), so that every write lands
 // at the end of the file in one step, as O_APPEND does on POSIX.
 int openForAppending(const fs::path& path, std::chrono::milliseconds lockWait) {
-  const std::wstring target = systemPath(path);
+  const fs::path target = systemPath(path);
   HANDLE file = INVALID_HANDLE_VALUE;
   waitingOutLocks(lockWait, [&] {
     file = CreateFileW(target.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
@@ -207,7 +180,7 @@ bool flushToDisk(int descriptor) { return _commit(descriptor) == 0; }
 
 // An append-only handle may not shorten its file, so the file is opened again for writing.
 bool cutBack(int /*descriptor*/, const fs::path& path, int64_t length, std::chrono::milliseconds lockWait) {
-  const std::wstring target = systemPath(path);
+  const fs::path target = systemPath(path);
   HANDLE file = INVALID_HANDLE_VALUE;
   waitingOutLocks(lockWait, [&] {
     file =
@@ -232,9 +205,9 @@ bool cutBack(int /*descriptor*/, const fs::path& path, int64_t length, std::chro
 // the process should that close ever fail.
 bool removeFile(const fs::path& path) {
   static std::atomic<unsigned> removals = 0;
-  const std::wstring target = systemPath(path);
-  const std::wstring aside =
-      target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++removals) + L".removed";
+  const fs::path target = systemPath(path);
+  const std::wstring aside = target.native() + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(++removals) + L".removed";
   if (MoveFileExW(target.c_str(), aside.c_str(), 0)) {
     // Gone from its name, which is all the caller asks; the delete under the other name is done
     // once no one holds the file.
@@ -260,8 +233,8 @@ PathKind kindAt(const fs::path& path) {
 // The write-through flag makes a move across volumes (a copy and a delete) durable before the call
 // returns; a rename within the volume, which this always is, it does not: flushFolder does that.
 bool renameInto(const fs::path& from, const fs::path& to, bool replace, std::chrono::milliseconds lockWait) {
-  const std::wstring source = systemPath(from);
-  const std::wstring target = systemPath(to);
+  const fs::path source = systemPath(from);
+  const fs::path target = systemPath(to);
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
   return waitingOutLocks(lockWait, [&] {
     if (MoveFileExW(source.c_str(), target.c_str(), flags)) return true;
@@ -287,7 +260,7 @@ bool flushFolder(const fs::path& folder) {
 bool mayReplace(const fs::path& /*path*/) { return true; }
 
 std::optional<std::vector<std::string>> listFolder(const fs::path& folder) {
-  std::wstring pattern = systemPath(folder);
+  std::wstring pattern = systemPath(folder).native();
   if (!pattern.ends_with(L'\\')) pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW found;
