@@ -246,12 +246,15 @@ bool renameInto(const fs::path& from, const fs::path& to, bool replace, std::chr
 // A rename is durable only once the file system's own records of the folder are on the disk: the
 // folder opened as a directory handle that may write (FILE_FLAG_BACKUP_SEMANTICS, GENERIC_WRITE, as
 // FlushFileBuffers needs) and flushed, which writes its data and metadata and flushes the disk's
-// cache (NTFS, ReFS, FAT, exFAT). Others go on using the folder meanwhile.
+// cache (NTFS, ReFS, FAT, exFAT). Others go on using the folder meanwhile. Where this user may not
+// open the folder so, or its file system flushes no folder (a network drive may not), nothing more
+// can be done for the entry, which the rename put in place: that is no failure.
 bool flushFolder(const fs::path& folder) {
   HANDLE handle = CreateFileW(systemPath(folder).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  const bool flushed = FlushFileBuffers(handle) != 0;
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_ACCESS_DENIED;
+  const bool flushed = FlushFileBuffers(handle) != 0 || GetLastError() == ERROR_INVALID_FUNCTION ||
+                       GetLastError() == ERROR_NOT_SUPPORTED;
   CloseHandle(handle);
   return flushed;
 }
