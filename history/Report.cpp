@@ -127,7 +127,7 @@ h2 { font-size: 1.15rem; margin-top: 2rem; }
 .legend { list-style: none; padding: 0; display: flex; flex-wrap: wrap; gap: 0.4rem 1.2rem; }
 .swatch { display: inline-block; width: 0.9rem; height: 0.9rem; margin-right: 0.4rem; vertical-align: -0.1rem; }
 .scroll { overflow-x: auto; }
-.date { white-space: nowrap; }
+.date, .rows td:first-child { white-space: nowrap; }
 table { border-collapse: collapse; width: 100%; }
 th, td { text-align: left; padding: 0.35rem 0.6rem; border-bottom: 1px solid var(--grid); }
 thead th { font-weight: 600; }

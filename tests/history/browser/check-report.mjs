@@ -3,8 +3,8 @@
 // critical accessibility violation, that the page does not scroll sideways, that the chart's text
 // is at least 9 px high, that every mode's line has at least 3:1 contrast with the page, that
 // every note of the summary is on the screen (not off to the side of its table), that at least
-// three dates stand under the chart, none over another, and that no date of the summary breaks
-// over two lines.
+// three dates stand under the chart, none over another, and that no date of the summary or of the
+// rows' tables breaks over two lines.
 // Prints one line per report and view; exits 1 when any check fails.
 // Usage: node check-report.mjs REPORT.html...
 import { createRequire } from "node:module";
@@ -56,14 +56,17 @@ function measure() {
   const dates = [...document.querySelectorAll(".chart text.date")].map((date) => date.getBoundingClientRect())
       .sort((a, b) => a.left - b.left);
   const overlapping = dates.filter((date, i) => i > 0 && date.left < dates[i - 1].right).length;
-  // A date on one line is one box of text; a date broken over two is two.
-  const broken = [...document.querySelectorAll(".summary td.date")].filter((date) => {
+  // A date on one line is one box of text; a date broken over two is two. The rows' tables are
+  // opened for it, as a person opens them.
+  const sideways = document.documentElement.scrollWidth - window.innerWidth;
+  for (const rows of document.querySelectorAll("details")) rows.open = true;
+  const broken = [...document.querySelectorAll(".summary td.date, .rows td:first-child")].filter((date) => {
     const text = document.createRange();
     text.selectNodeContents(date);
     return date.textContent !== "" && text.getClientRects().length > 1;
   }).map((date) => date.textContent);
   return {
-    sideways: document.documentElement.scrollWidth - window.innerWidth,
+    sideways,
     notes: notes.length,
     notesOnScreen: onScreen.length,
     dates: dates.length,
@@ -100,7 +103,9 @@ try {
         if (seen.notesOnScreen < seen.notes) problems.push(`${seen.notes - seen.notesOnScreen} notes off the screen`);
         if (seen.lines.length > 0 && seen.dates < 3) problems.push(`${seen.dates} dates under the chart`);
         if (seen.overlapping > 0) problems.push(`${seen.overlapping} dates over another`);
-        for (const date of seen.broken) problems.push(`date ${date} broken over two lines`);
+        if (seen.broken.length > 0) {
+          problems.push(`${seen.broken.length} dates broken over two lines, the first ${seen.broken[0]}`);
+        }
         const contrasts = seen.lines.map((line) => line.contrast.toFixed(2)).join(" ");
         console.log(`${basename(report)} ${scheme} ${width}px: ${problems.length === 0 ? "ok" : problems.join("; ")}` +
                     ` (lines ${contrasts || "none"}; chart text ${seen.lines.length ? seen.smallestText.toFixed(1) : "-"} px;` +
