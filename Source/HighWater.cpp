@@ -217,6 +217,10 @@ void HighWater::loadOrCreateFiles() {
   // Every path start-up opens, built once.
   const DataPaths paths(game->GetCorvanModPath());
   const filestore::FolderState state = filestore::makeFolder(paths.folder);
+  // Marked before anything is written, so that no other host takes this run's files for a gone
+  // run's.
+  if (state == filestore::FolderState::created || state == filestore::FolderState::existing)
+    inUse_ = std::make_unique<filestore::InUseMark>(paths.folder);
   switch (state) {
     case filestore::FolderState::created:
       createDefaultFiles(paths);
@@ -230,9 +234,8 @@ void HighWater::loadOrCreateFiles() {
       // may well hold stored peaks, so each mode reads its file again at its next check.
       console->log(kFolderNotMade + pathText(paths.folder));
       if (state == filestore::FolderState::unknown) unreadModes_.fill(true);
-      return;
+      break;
   }
-  inUse_ = std::make_unique<filestore::InUseMark>(paths.history);
 }
 
 // Writes a value file that does not exist yet with the variable's current value.

@@ -76,7 +76,8 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
   // mode's next check; both at unload and at the next start-up, until they land.
   WaitingWrites waitingWrites_;
   // Tells highwater-history that a host has the plug-in loaded on this folder, so that it does
-  // not restore a value file the plug-in would write over.
+  // not restore a value file the plug-in would write over, and other hosts that this run's
+  // waiting and temporary files are still its own.
   std::unique_ptr<filestore::InUseMark> inUse_;
 };
 

@@ -69,7 +69,7 @@ void WaitingWrites::checkInvariant() const {
 void WaitingWrites::find(const filestore::FolderListing& listing) {
   const unsigned long self = filestore::currentProcess();
   for (filestore::ProcessFile& file : filestore::processFiles(listing, waitingFileWriter)) {
-    if (!filestore::leftBehind(file.writer)) continue;
+    if (!filestore::leftBehind(listing.folder, file)) continue;
     if (file.writer != self) {
       others_.push_back(OtherFile{std::move(file.path)});
       continue;

@@ -158,7 +158,7 @@ int reportCommand(const fs::path& given, const fs::path& folder, const fs::path&
 
 int restoreCommand(const fs::path& folder, bool dryRun) {
   // A loaded plug-in writes its value files at unload: what restore wrote would be undone.
-  if (!dryRun && filestore::inUseByAnother(folder / kHistoryFileName)) {
+  if (!dryRun && filestore::inUseByAnother(folder)) {
     std::cerr << "highwater-history: a game has HighWater loaded on " << shownPath(folder)
               << "; close the game first, then run restore again. Nothing was written.\n";
     return 1;

@@ -1,6 +1,6 @@
 // What HighWater builds from the platform's file calls (Platform.h), the same on every platform:
 // reading, whole-file replacement, appending in turns, folders, the files writers left behind,
-// and the in-use mark.
+// and the marks of a loaded plug-in.
 #include "FileStore.h"
 
 #include <algorithm>
@@ -269,7 +269,7 @@ std::vector<ProcessFile> processFiles(const FolderListing& listing,
     if (!writer) continue;
     fs::path path = listing.folder / pathFromText(name);
     if (const std::optional<int64_t> written = regularFileWritten(path))
-      found.push_back({*written, ProcessFile{std::move(path), *writer}});
+      found.push_back({*written, ProcessFile{std::move(path), *writer, *written}});
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : a.second.path < b.second.path;
@@ -279,10 +279,11 @@ std::vector<ProcessFile> processFiles(const FolderListing& listing,
   return files;
 }
 
-bool leftBehind(unsigned long writer) {
+bool leftBehind(const fs::path& folder, const ProcessFile& file) {
   // This process writes nothing while it starts, so a file under its own number is its own or a
   // leftover of an earlier process that had the same number.
-  return writer == platform::currentProcess() || !processIsRunning(writer);
+  if (file.writer == platform::currentProcess()) return true;
+  return !markHeld(folder, file.writer) && !processRanAt(file.writer, file.written);
 }
 
 void removeStaleTemporaries(const FolderListing& listing, const std::function<bool(std::string_view)>& isOurs) {
@@ -292,7 +293,7 @@ void removeStaleTemporaries(const FolderListing& listing, const std::function<bo
     return temporary->process;
   };
   for (const ProcessFile& file : processFiles(listing, writerOf)) {
-    if (leftBehind(file.writer)) platform::removeFile(file.path);
+    if (leftBehind(listing.folder, file)) platform::removeFile(file.path);
   }
 }
 
@@ -302,27 +303,21 @@ unsigned long currentProcess() { return platform::currentProcess(); }
 
 std::string lastFailure() { return platform::lastFailure(); }
 
-InUseMark::InUseMark(const fs::path& path) {
-  bool missing = false;
-  descriptor_ = openForReading(path, missing);
-  if (descriptor_ >= 0 && !markInUse(descriptor_, true)) {
-    closeFile(descriptor_);
-    descriptor_ = -1;
-  }
-}
+namespace {
+
+// The in-use mark's number: no process has it.
+constexpr unsigned long kInUse = 0;
+
+}  // namespace
+
+InUseMark::InUseMark(const fs::path& folder)
+    : inUse_(holdMark(folder, kInUse)), own_(holdMark(folder, platform::currentProcess())) {}
 
 InUseMark::~InUseMark() {
-  if (descriptor_ >= 0) closeFile(descriptor_);
+  if (own_ != kNoHold) dropMark(own_);
+  if (inUse_ != kNoHold) dropMark(inUse_);
 }
 
-bool inUseByAnother(const fs::path& path) {
-  bool missing = false;
-  const int descriptor = openForReading(path, missing);
-  if (descriptor < 0) return false;
-  const bool alone = markInUse(descriptor, false);
-  if (alone) dropMark(descriptor);
-  closeFile(descriptor);
-  return !alone;
-}
+bool inUseByAnother(const fs::path& folder) { return markHeld(folder, kInUse); }
 
 }  // namespace filestore

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -120,24 +121,26 @@ class Turn {
 // Removes a file; false when it is still there.
 bool removeFile(const std::filesystem::path& path);
 
-// Marks a file as in use by this process for as long as the object lives: a shared advisory lock
-// that the operating system drops with the process, so a crash leaves nothing behind (POSIX: a
-// shared flock of the file; Windows: a shared lock on one byte far past its end, through a handle
-// that shares reading, writing and deleting). No program that reads or writes the file is refused
-// because of it; only `inUseByAnother` sees it.
+// Marks a data folder as in use by this process for as long as the object lives: the in-use mark,
+// which every loaded plug-in holds and `inUseByAnother` sees, and this process's own, by which
+// others tell that it still runs (leftBehind). The system gives both back when the process ends,
+// however it ends, so a crash leaves nothing behind; nothing in the folder is held open by them,
+// so no program that reads, writes, replaces or holds a file there alone is refused because of
+// them.
 class InUseMark {
  public:
-  explicit InUseMark(const std::filesystem::path& path);
+  explicit InUseMark(const std::filesystem::path& folder);
   InUseMark(const InUseMark&) = delete;
   InUseMark& operator=(const InUseMark&) = delete;
   ~InUseMark();
 
  private:
-  int descriptor_ = -1;
+  std::intptr_t inUse_;
+  std::intptr_t own_;
 };
 
-// Whether another process holds an InUseMark on the file: tried without waiting.
-bool inUseByAnother(const std::filesystem::path& path);
+// Whether a process holds an InUseMark on the folder (this one included): tried without waiting.
+bool inUseByAnother(const std::filesystem::path& folder);
 
 enum class FolderState { created, existing, absent, unknown };
 
@@ -154,18 +157,23 @@ struct FolderListing {
 };
 FolderListing listFolder(const std::filesystem::path& folder);
 
-// A file that a process wrote under its own number, as the name carries it.
+// A file that a process wrote under its own number, as the name carries it, and when it was last
+// written.
 struct ProcessFile {
   std::filesystem::path path;
   unsigned long writer = 0;
+  int64_t written = 0;
 };
 // Of a folder's files, the regular ones whose names `writerOf` reads a writer from, oldest first
 // (by when they were last written, then by name): the one order in which every reader takes them.
 std::vector<ProcessFile> processFiles(const FolderListing& listing,
                                       const std::function<std::optional<unsigned long>(std::string_view)>& writerOf);
-// Whether no running process but this one can still be writing a file of `writer`'s: this
-// process's own, and those of writers now gone (a crash, a kill, a power cut).
-bool leftBehind(unsigned long writer);
+// Whether no running process but this one can still be writing `file`, of the data folder
+// `folder`: this process's own, and those of writers now gone (a crash, a kill, a power cut). A
+// writer runs while it holds its mark (InUseMark); a run of an earlier version, which held none,
+// while the process that has its number now was already running when the file was last written.
+// A number alone, which the system hands on to later processes, never keeps a file.
+bool leftBehind(const std::filesystem::path& folder, const ProcessFile& file);
 
 // This process's number, as names of files it writes carry it.
 unsigned long currentProcess();

@@ -103,18 +103,32 @@ std::optional<int64_t> regularFileWritten(const std::filesystem::path& path);
 unsigned long currentProcess();
 // The calendar fields of `when` in local time; false when it has none.
 bool localTime(std::time_t when, std::tm& local);
-// Whether a process of that number runs now (one this process may not look at counts).
-bool processIsRunning(unsigned long process);
+// What this process holds of the system's for a data folder, which the system gives back when the
+// process ends, however it ends: a descriptor of the folder on POSIX, a handle of a named object
+// on Windows; kNoHold for none. Nothing in the folder is held open by it, so no program that
+// reads, writes, replaces or holds a file there alone is refused because of it.
+using Hold = std::intptr_t;
+inline constexpr Hold kNoHold = -1;
+
+// The marks a loaded plug-in holds on its data folder from its load to its unload, each under a
+// number: 0, the in-use mark, which every loaded plug-in holds; a process's number, that
+// process's own. POSIX: a read lock of the folder's open file description on the byte at that
+// number (not dropped when the process closes another descriptor of the folder); Windows: a
+// named object of the folder's identity (its volume and file index) and the number.
+Hold holdMark(const std::filesystem::path& folder, unsigned long mark);
+void dropMark(Hold mark);
+// Whether any process holds the mark, this one included; false when that cannot be told.
+bool markHeld(const std::filesystem::path& folder, unsigned long mark);
+// Whether the process that has that number now was already running at `when` (on the scale of
+// regularFileWritten): false when no process has it or it has ended; true when the system does
+// not tell, or may not be asked.
+bool processRanAt(unsigned long process, int64_t when);
 
 // The turn at a file HighWater's writers take before appending: an exclusive lock on one byte far
 // past any end the file will reach, so that no reader or writer of its content is ever refused.
 // Held until endTurn or until the descriptor closes.
 bool takeTurn(int descriptor, std::chrono::milliseconds lockWait);
 void endTurn(int descriptor);
-// The in-use mark, taken without waiting: shared by each loaded plug-in, alone by a check that
-// none holds it. `dropMark` gives back a mark taken alone.
-bool markInUse(int descriptor, bool shared);
-void dropMark(int descriptor);
 
 }  // namespace platform
 }  // namespace filestore

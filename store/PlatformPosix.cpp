@@ -1,15 +1,19 @@
 // The file store's platform calls on POSIX systems (Linux): system calls retried when a signal
-// interrupts them, locks through fcntl and flock.
+// interrupts them, locks through fcntl and flock, processes as /proc shows them.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -38,6 +42,58 @@ int openRetrying(const fs::path& path, int flags) {
 
 // Far past any end the file will reach: see takeTurn.
 constexpr off_t kTurnByte = off_t{1} << 62;
+
+int openFolder(const fs::path& folder) { return openRetrying(folder, O_RDONLY | O_DIRECTORY); }
+
+// One byte at `offset`, for the locks of open file descriptions.
+struct flock byteAt(short type, unsigned long offset) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = 1;
+  return lock;
+}
+
+int64_t nanoseconds(const timespec& time) { return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
+
+// What the system tells of a process: whether it has ended (a zombie, not yet waited for) and when
+// it started, on the scale of a file's time of writing; none when it cannot be told.
+struct ProcessStat {
+  bool ended = false;
+  int64_t started = 0;
+};
+
+// /proc/<process>/stat gives the start as field 22, in clock ticks since the system started, after
+// the program's name in parentheses (which may hold anything) and the state.
+std::optional<ProcessStat> processStat(unsigned long process) {
+  const int descriptor = openRetrying("/proc/" + std::to_string(process) + "/stat", O_RDONLY);
+  if (descriptor < 0) return std::nullopt;
+  char buffer[1024];
+  const ssize_t got = retryingOnSignal([&] { return ::read(descriptor, buffer, sizeof buffer - 1); });
+  ::close(descriptor);
+  if (got <= 0) return std::nullopt;
+  const std::string_view stat(buffer, static_cast<std::size_t>(got));
+  const std::size_t nameEnd = stat.rfind(')');
+  if (nameEnd == std::string_view::npos) return std::nullopt;
+  std::istringstream fields{std::string(stat.substr(nameEnd + 1))};
+  std::string state;
+  fields >> state;
+  if (state == "Z" || state == "X") return ProcessStat{true, 0};
+  std::string skipped;
+  for (int field = 4; field < 22; ++field) fields >> skipped;
+  unsigned long long ticks = 0;
+  if (!(fields >> ticks)) return std::nullopt;
+  timespec now{}, sinceStart{};
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || ::clock_gettime(CLOCK_BOOTTIME, &sinceStart) != 0)
+    return std::nullopt;
+  const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+  if (ticksPerSecond <= 0) return std::nullopt;
+  const auto perSecond = static_cast<unsigned long long>(ticksPerSecond);
+  const int64_t systemStart = nanoseconds(now) - nanoseconds(sinceStart);
+  return ProcessStat{false, systemStart + static_cast<int64_t>(ticks / perSecond) * 1'000'000'000 +
+                                static_cast<int64_t>(ticks % perSecond * 1'000'000'000 / perSecond)};
+}
 
 }  // namespace
 
@@ -163,10 +219,36 @@ unsigned long currentProcess() { return static_cast<unsigned long>(::getpid()); 
 
 bool localTime(std::time_t when, std::tm& local) { return ::localtime_r(&when, &local) != nullptr; }
 
-bool processIsRunning(unsigned long process) {
+Hold holdMark(const fs::path& folder, unsigned long mark) {
+  const int descriptor = openFolder(folder);
+  if (descriptor < 0) return kNoHold;
+  struct flock lock = byteAt(F_RDLCK, mark);
+  if (retryingOnSignal([&] { return ::fcntl(descriptor, F_OFD_SETLK, &lock); }) != 0) {
+    ::close(descriptor);
+    return kNoHold;
+  }
+  return descriptor;
+}
+
+// Closing the descriptor drops the lock at once.
+void dropMark(Hold mark) { ::close(static_cast<int>(mark)); }
+
+bool markHeld(const fs::path& folder, unsigned long mark) {
+  const int descriptor = openFolder(folder);
+  if (descriptor < 0) return false;
+  // Asks whether a write lock on the byte could be taken: any read lock in its way is held.
+  struct flock lock = byteAt(F_WRLCK, mark);
+  const bool told = retryingOnSignal([&] { return ::fcntl(descriptor, F_OFD_GETLK, &lock); }) == 0;
+  ::close(descriptor);
+  return told && lock.l_type != F_UNLCK;
+}
+
+bool processRanAt(unsigned long process, int64_t when) {
   // 0 and negative numbers would name process groups, not a process.
   if (process == 0 || process > static_cast<unsigned long>(INT32_MAX)) return false;
-  return ::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
+  if (::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH) return false;
+  const std::optional<ProcessStat> stat = processStat(process);
+  return !stat || (!stat->ended && stat->started <= when);
 }
 
 bool takeTurn(int descriptor, std::chrono::milliseconds lockWait) {
@@ -180,15 +262,6 @@ bool takeTurn(int descriptor, std::chrono::milliseconds lockWait) {
 
 // Closing the descriptor drops the lock at once.
 void endTurn(int /*descriptor*/) {}
-
-bool markInUse(int descriptor, bool shared) {
-  // flock, not fcntl: a process's fcntl locks on a file go whenever it closes any descriptor of
-  // it, as every append does.
-  return retryingOnSignal([&] { return ::flock(descriptor, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB); }) == 0;
-}
-
-// Closing the descriptor drops the mark at once.
-void dropMark(int /*descriptor*/) {}
 
 }  // namespace platform
 }  // namespace filestore

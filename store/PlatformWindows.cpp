@@ -1,5 +1,6 @@
 // The file store's platform calls on Windows: handles that share reading, writing and deleting,
-// locks on single bytes through LockFileEx, and brief locks of other programs waited out.
+// locks on single bytes through LockFileEx, named objects of a folder's identity, and brief locks
+// of other programs waited out.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -35,9 +37,8 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Far past any end the file will reach: the writers' turn, and beside it the in-use mark.
+// Far past any end the file will reach: the writers' turn.
 constexpr int64_t kTurnByte = int64_t{1} << 62;
-constexpr int64_t kInUseByte = kTurnByte + 1;
 
 HANDLE handleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
 
@@ -78,6 +79,35 @@ int descriptorOf(HANDLE file, int flags) {
   const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), flags | _O_BINARY);
   if (descriptor < 0) CloseHandle(file);
   return descriptor;
+}
+
+// A time as one number, as files' times are compared.
+int64_t fileTime(const FILETIME& time) {
+  return static_cast<int64_t>(uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime);
+}
+
+std::wstring hexText(uint64_t value) {
+  std::wstring text;
+  do {
+    text.insert(text.begin(), L"0123456789abcdef"[value % 16]);
+    value /= 16;
+  } while (value != 0);
+  return text;
+}
+
+// The name of a named object of the folder's `what`, made from the folder's identity, the same
+// whatever path leads to it; none when the folder cannot be looked at. Opened for its attributes
+// only, so no program's share mode refuses it, and closed again at once.
+std::optional<std::wstring> objectName(const fs::path& folder, const std::wstring& what) {
+  const HANDLE handle = CreateFileW(systemPath(folder).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  CloseHandle(handle);
+  if (!known) return std::nullopt;
+  const uint64_t index = uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow;
+  return L"Local\\HighWater-" + hexText(information.dwVolumeSerialNumber) + L"-" + hexText(index) + L"-" + what;
 }
 
 }  // namespace
@@ -286,19 +316,45 @@ std::optional<int64_t> regularFileWritten(const fs::path& path) {
   if (!GetFileAttributesExW(systemPath(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
   if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
     return std::nullopt;
-  return static_cast<int64_t>(uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 | data.ftLastWriteTime.dwLowDateTime);
+  return fileTime(data.ftLastWriteTime);
 }
 
 unsigned long currentProcess() { return GetCurrentProcessId(); }
 
 bool localTime(std::time_t when, std::tm& local) { return localtime_s(&local, &when) == 0; }
 
-bool processIsRunning(unsigned long process) {
-  HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
+Hold holdMark(const fs::path& folder, unsigned long mark) {
+  const std::optional<std::wstring> name = objectName(folder, std::to_wstring(mark));
+  if (!name) return kNoHold;
+  const HANDLE object = CreateEventW(nullptr, TRUE, FALSE, name->c_str());
+  return object == nullptr ? kNoHold : reinterpret_cast<Hold>(object);
+}
+
+void dropMark(Hold mark) { CloseHandle(reinterpret_cast<HANDLE>(mark)); }
+
+// The object lives for as long as any process holds it.
+bool markHeld(const fs::path& folder, unsigned long mark) {
+  const std::optional<std::wstring> name = objectName(folder, std::to_wstring(mark));
+  if (!name) return false;
+  const HANDLE object = OpenEventW(SYNCHRONIZE, FALSE, name->c_str());
+  if (object == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  CloseHandle(object);
+  return true;
+}
+
+bool processRanAt(unsigned long process, int64_t when) {
+  HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
   if (handle == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
-  const bool running = WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+  FILETIME created, exited, kernel, user;
+  bool ran = true;
+  // A process that has ended lives on while another holds a handle of it.
+  if (WaitForSingleObject(handle, 0) == WAIT_OBJECT_0) {
+    ran = false;
+  } else if (GetProcessTimes(handle, &created, &exited, &kernel, &user)) {
+    ran = fileTime(created) <= when;
+  }
   CloseHandle(handle);
-  return running;
+  return ran;
 }
 
 // Also keeps two appends apart where the file system does not (Wine makes an append-only write a
@@ -308,12 +364,6 @@ bool takeTurn(int descriptor, std::chrono::milliseconds lockWait) {
 }
 
 void endTurn(int descriptor) { unlockByte(descriptor, kTurnByte); }
-
-bool markInUse(int descriptor, bool shared) {
-  return lockByte(descriptor, kInUseByte, shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
-}
-
-void dropMark(int descriptor) { unlockByte(descriptor, kInUseByte); }
 
 }  // namespace platform
 }  // namespace filestore

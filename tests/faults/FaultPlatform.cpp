@@ -23,7 +23,8 @@ struct Life {
   std::vector<std::string> calls;
   bool ended = false;
   bool lastFailedByPlan = false;
-  std::set<int> open;  // the descriptors this life holds
+  std::set<int> open;                            // the descriptors this life holds
+  std::set<filestore::systemCalls::Hold> marks;  // the marks it holds
 };
 
 // The numbers of the lives that run now, on any thread, and the lives themselves: one per thread,
@@ -48,6 +49,8 @@ void endLife() {
   Life& life = currentLife();
   for (const int descriptor : life.open) filestore::systemCalls::closeFile(descriptor);
   life.open.clear();
+  for (const filestore::systemCalls::Hold mark : life.marks) filestore::systemCalls::dropMark(mark);
+  life.marks.clear();
   life.ended = true;
   const std::lock_guard<std::mutex> lock(runningMutex);
   running.erase(life.number);
@@ -124,6 +127,8 @@ using platformFaults::currentLife;
 using platformFaults::Fault;
 using platformFaults::faultAt;
 namespace os = filestore::systemCalls;
+using os::Hold;
+using os::kNoHold;
 
 std::string lastFailure() { return currentLife().lastFailedByPlan ? "a fault the test planned" : os::lastFailure(); }
 
@@ -224,10 +229,27 @@ unsigned long currentProcess() { return currentLife().number; }
 
 bool localTime(std::time_t when, std::tm& local) { return os::localTime(when, local); }
 
-// The lives that have not ended run; the others are gone.
-bool processIsRunning(unsigned long process) {
+Hold holdMark(const fs::path& folder, unsigned long mark) {
+  if (faultAt("holdMark")) return kNoHold;
+  const Hold held = os::holdMark(folder, mark);
+  if (held != kNoHold) currentLife().marks.insert(held);
+  return held;
+}
+
+void dropMark(Hold mark) {
+  if (faultAt("dropMark")) return;
+  currentLife().marks.erase(mark);
+  os::dropMark(mark);
+}
+
+bool markHeld(const fs::path& folder, unsigned long mark) { return !faultAt("markHeld") && os::markHeld(folder, mark); }
+
+// The lives that have not ended run, and ran at any time; the others are gone. A failure cannot
+// tell, which counts as running.
+bool processRanAt(unsigned long process, int64_t when) {
+  if (faultAt("processRanAt")) return true;
   if (process >= platformFaults::kFirstLife) return platformFaults::isRunning(process);
-  return os::processIsRunning(process);
+  return os::processRanAt(process, when);
 }
 
 bool takeTurn(int descriptor, std::chrono::milliseconds lockWait) {
@@ -236,12 +258,6 @@ bool takeTurn(int descriptor, std::chrono::milliseconds lockWait) {
 
 void endTurn(int descriptor) {
   if (!faultAt("endTurn")) os::endTurn(descriptor);
-}
-
-bool markInUse(int descriptor, bool shared) { return !faultAt("markInUse") && os::markInUse(descriptor, shared); }
-
-void dropMark(int descriptor) {
-  if (!faultAt("dropMark")) os::dropMark(descriptor);
 }
 
 }  // namespace filestore::platform

@@ -425,7 +425,8 @@ TEST(Corvanhost, TheWindowTakesAPersonsClicksAndKeys) {
       << readBytes(scratch.path() / "host-out.txt");
 }
 // highwater-history's restore while a game has the plug-in loaded on the folder: refused, since the
-// plug-in would write its own value over it; once the game is closed, it goes ahead.
+// plug-in would write its own value over it; once the game is closed, it goes ahead. Meanwhile the
+// game's waiting file is its own, whatever its time says: another start leaves it alone.
 TEST(Corvanhost, RestoreWaitsUntilTheGameIsClosed) {
   TempDir scratch;
   const fs::path dataPath = scratch.path() / "data";
@@ -437,6 +438,9 @@ TEST(Corvanhost, RestoreWaitsUntilTheGameIsClosed) {
       "\"$CORVANHOST\" --data \"$DATA\" \"$SESSION\" >\"$OUT\" 2>\"$ERR\" &\n"
       "host=$!\n"
       "window=$(xdotool search --sync --onlyvisible --name '^corvanhost - HighWater settings$' | head -n 1)\n"
+      "printf 'Duel,100,Champion I Div 2,05/03/2021\\r\\n' >\"$FOLDER/HighWater-waiting.$host.csv\"\n"
+      "touch -d '1 hour ago' \"$FOLDER/HighWater-waiting.$host.csv\"\n"
+      "\"$CORVANHOST\" --data \"$DATA\" >/dev/null 2>&1\n"
       "\"$HISTORY\" restore \"$DATA\" >\"$RESTORE_OUT\" 2>\"$RESTORE_ERR\"\n"
       "echo $? >\"$RESTORE_CODE\"\n"
       "\"$CLOSE\" \"$window\"\n"
@@ -446,6 +450,7 @@ TEST(Corvanhost, RestoreWaitsUntilTheGameIsClosed) {
                        "CORVANHOST=" + std::string(CORVANHOST),
                        "HISTORY=" + std::string(HIGHWATER_HISTORY),
                        "DATA=" + pathText(dataPath),
+                       "FOLDER=" + pathText(expected::dataFolder(dataPath)),
                        "SESSION=" + pathText(scratch.path() / "session.txt"),
                        "OUT=" + pathText(scratch.path() / "host-out.txt"),
                        "ERR=" + pathText(scratch.path() / "host-err.txt"),
@@ -469,6 +474,8 @@ TEST(Corvanhost, RestoreWaitsUntilTheGameIsClosed) {
       << readBytes(scratch.path() / "restore-err.txt");
   EXPECT_EQ(readBytes(scratch.path() / "restore-out.txt"), "");
   EXPECT_EQ(readBytes(valueFile), "1100") << "nothing written while the game runs";
+  EXPECT_EQ(readBytes(expected::historyFile(dataPath)), readBytes(expected::historyFile(fs::path(HISTORY_FIXTURE))))
+      << "the running game's waiting row left to it";
 
   const ProcessResult closed = runProcess({HIGHWATER_HISTORY, "restore", pathText(dataPath)}, scratch.path());
   EXPECT_EQ(closed.exitCode, 0) << closed.err;

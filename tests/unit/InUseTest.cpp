@@ -19,11 +19,11 @@ TEST(InUse, ALoadedPlugInMarksItsFolderUntilItGoes) {
       fs::create_directory(h.folder());
       writeBytes(h.historyFile(), kHeaderLine);
     }
-    EXPECT_FALSE(filestore::inUseByAnother(h.historyFile()));
+    EXPECT_FALSE(filestore::inUseByAnother(h.folder()));
     h.plugin->loadOrCreateFiles();
-    EXPECT_TRUE(filestore::inUseByAnother(h.historyFile())) << firstRun;
+    EXPECT_TRUE(filestore::inUseByAnother(h.folder())) << firstRun;
     h.plugin.reset();
-    EXPECT_FALSE(filestore::inUseByAnother(h.historyFile())) << firstRun;
+    EXPECT_FALSE(filestore::inUseByAnother(h.folder())) << firstRun;
   }
 }
 

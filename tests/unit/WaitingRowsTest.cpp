@@ -7,6 +7,7 @@
 #if defined(_WIN32)
 #include <process.h>
 #else
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -41,8 +42,8 @@ class WaitingRows : public ::testing::Test {
   fs::path waitingFile(unsigned long writer) const {
     return h.folder() / ("HighWater-waiting." + std::to_string(writer) + ".csv");
   }
-  // Another program holds the history: a folder in its place, which no append can open. The
-  // history itself is moved aside, since on Windows the plug-in's in-use mark keeps it open.
+  // Another program holds the history: a folder in its place, which no append can open; the
+  // history itself is kept aside.
   void holdHistory() {
     fs::rename(h.historyFile(), h.folder() / "HighWater.csv.aside");
     fs::create_directory(h.historyFile());
@@ -117,7 +118,8 @@ TEST_F(WaitingRows, RowsThatStillCannotLandGoBeforeAnyNewerOne) {
 }
 
 #if !defined(_WIN32)
-// Two hosts on one folder: the rows of one still running are its own to land.
+// Two hosts on one folder: the rows of one still running are its own to land. (A host of an
+// earlier version holds no mark; it runs since before its file was last written.)
 TEST_F(WaitingRows, ARunningHostsRowsAreLeftToIt) {
   const unsigned long running = static_cast<unsigned long>(getppid());
   writeBytes(waitingFile(running), kDuelRow);
@@ -125,6 +127,31 @@ TEST_F(WaitingRows, ARunningHostsRowsAreLeftToIt) {
   h.plugin->appendHistoryRow("Doubles", 1600.0f, {16, 1, 20});
   EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine + kNewRow);
   EXPECT_EQ(readBytes(waitingFile(running)), kDuelRow);
+}
+
+// A run killed with its rows waiting, whose number the system has since handed to another
+// program, one that started after the file was last written: the rows are a gone run's, and land.
+TEST_F(WaitingRows, AKilledRunsRowsLandThoughItsNumberNowNamesAnotherProgram) {
+  int letGoOf[2];
+  ASSERT_EQ(pipe(letGoOf), 0);
+  const pid_t other = fork();
+  ASSERT_NE(other, -1);
+  if (other == 0) {
+    close(letGoOf[1]);
+    char ignored = 0;
+    (void)!read(letGoOf[0], &ignored, 1);
+    _exit(0);
+  }
+  close(letGoOf[0]);
+  const fs::path file = waitingFile(static_cast<unsigned long>(other));
+  writeBytes(file, kDuelRow);
+  fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(1));
+  start();
+  close(letGoOf[1]);
+  waitpid(other, nullptr, 0);
+  EXPECT_EQ(readBytes(h.historyFile()), kHeaderLine + kDuelRow);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(log.size(), expected::kLoadPassLines);
 }
 #endif
 

@@ -123,9 +123,45 @@ inline BOOL WINAPI unlockFileEx(HANDLE file, DWORD reserved, DWORD low, DWORD hi
   if (strike("UnlockFileEx")) return FALSE;
   return UnlockFileEx(file, reserved, low, high, at);
 }
+// The named objects and processes the plug-in looks at, and only those: the module's run time
+// calls some of the same functions for objects of its own, which are passed on uncounted.
+inline bool isHighWaterObject(LPCWSTR name) {
+  return name != nullptr && std::wstring_view(name).starts_with(L"Local\\HighWater-");
+}
+// The process the plug-in has open to look at (one at a time); a plain handle, so that no
+// thread's start runs code.
+inline thread_local HANDLE gProcessLookedAt = nullptr;
+inline HANDLE WINAPI createEventW(LPSECURITY_ATTRIBUTES security, BOOL manual, BOOL initial, LPCWSTR name) {
+  if (isHighWaterObject(name) && strike("CreateEventW")) return nullptr;
+  return CreateEventW(security, manual, initial, name);
+}
+inline HANDLE WINAPI openEventW(DWORD access, BOOL inherit, LPCWSTR name) {
+  if (isHighWaterObject(name) && strike("OpenEventW")) return nullptr;
+  return OpenEventW(access, inherit, name);
+}
+inline BOOL WINAPI getFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
+  if (strike("GetFileInformationByHandle")) return FALSE;
+  return GetFileInformationByHandle(file, information);
+}
+inline HANDLE WINAPI openProcess(DWORD access, BOOL inherit, DWORD process) {
+  if (strike("OpenProcess")) return nullptr;
+  const HANDLE handle = OpenProcess(access, inherit, process);
+  if (handle != nullptr) gProcessLookedAt = handle;
+  return handle;
+}
+inline BOOL WINAPI getProcessTimes(HANDLE process, LPFILETIME created, LPFILETIME exited, LPFILETIME kernel,
+                                   LPFILETIME user) {
+  if (process == gProcessLookedAt && strike("GetProcessTimes")) return FALSE;
+  return GetProcessTimes(process, created, exited, kernel, user);
+}
+inline DWORD WINAPI waitForSingleObject(HANDLE object, DWORD milliseconds) {
+  if (object == gProcessLookedAt && strike("WaitForSingleObject")) return WAIT_FAILED;
+  return WaitForSingleObject(object, milliseconds);
+}
 // A close that fails still lets the handle go, as Windows does; only its answer is the failure.
 inline BOOL WINAPI closeHandle(HANDLE handle) {
   const bool fails = strike("CloseHandle");
+  if (handle == gProcessLookedAt) gProcessLookedAt = nullptr;
   const BOOL closed = CloseHandle(handle);
   if (fails) SetLastError(gPlan.error);
   return fails ? FALSE : closed;
@@ -174,6 +210,12 @@ inline const Hook kHooks[] = {
     {"LockFileEx", reinterpret_cast<void*>(&lockFileEx)},
     {"UnlockFileEx", reinterpret_cast<void*>(&unlockFileEx)},
     {"CloseHandle", reinterpret_cast<void*>(&closeHandle)},
+    {"CreateEventW", reinterpret_cast<void*>(&createEventW)},
+    {"OpenEventW", reinterpret_cast<void*>(&openEventW)},
+    {"GetFileInformationByHandle", reinterpret_cast<void*>(&getFileInformationByHandle)},
+    {"OpenProcess", reinterpret_cast<void*>(&openProcess)},
+    {"GetProcessTimes", reinterpret_cast<void*>(&getProcessTimes)},
+    {"WaitForSingleObject", reinterpret_cast<void*>(&waitForSingleObject)},
     {"_wopen", reinterpret_cast<void*>(&wopen)},
     {"_write", reinterpret_cast<void*>(&write)},
     {"_read", reinterpret_cast<void*>(&read)},

@@ -63,6 +63,9 @@ class Holder {
     CloseHandle(output_);
   }
 
+  // The holder's process number.
+  unsigned long number() const { return GetProcessId(process_); }
+
   // Lets the file go and waits until the holder has ended.
   void release() {
     if (input_ != nullptr) CloseHandle(input_);
@@ -152,8 +155,8 @@ TEST(WindowsLock, AValueFileHeldThroughTheEndGetsItsPeakAtTheNextStart) {
 }
 
 // A spreadsheet saves the history while the plug-in is loaded, as Windows programs save: its new
-// content written to a file of its own, HighWater.csv (which the plug-in holds open for its
-// in-use mark) renamed to a backup, the new file renamed into its place, the backup deleted.
+// content written to a file of its own, HighWater.csv renamed to a backup, the new file renamed
+// into its place, the backup deleted.
 // Every step succeeds, and the next row lands in the new file.
 TEST(WindowsLock, ASpreadsheetSavesOverTheHistoryWhileThePluginIsLoaded) {
   PluginHarness h;
@@ -170,10 +173,30 @@ TEST(WindowsLock, ASpreadsheetSavesOverTheHistoryWhileThePluginIsLoaded) {
   EXPECT_EQ(readBytes(h.historyFile()), saved + "Doubles,1600,Champion I Div 2,05/03/2021\r\n");
 }
 
+// A run killed with its rows waiting, under a number Windows has since handed to another program:
+// the rows land when that program started after the file was last written, and are left to it
+// when it ran before (a host of an earlier version, which holds no mark of its own).
+TEST(WindowsLock, AKilledRunsRowsLandThoughItsNumberNowNamesAnotherProgram) {
+  const std::string row = "Duel,1500,Champion I Div 2,05/03/2021\r\n";
+  for (const bool writtenBeforeItStarted : {true, false}) {
+    PluginHarness h;
+    h.registerVariables();
+    fs::create_directory(h.folder());
+    writeBytes(h.historyFile(), expected::kHeaderLine);
+    writeBytes(h.folder() / "other.txt", "");
+    Holder other(h.folder() / "other.txt", "read");
+    const fs::path waiting = h.folder() / ("HighWater-waiting." + std::to_string(other.number()) + ".csv");
+    writeBytes(waiting, row);
+    if (writtenBeforeItStarted) fs::last_write_time(waiting, fs::last_write_time(waiting) - std::chrono::hours(1));
+    h.plugin->loadOrCreateFiles();
+    EXPECT_EQ(rowsOf(h), writtenBeforeItStarted ? row : "") << writtenBeforeItStarted;
+    EXPECT_EQ(fs::exists(waiting), !writtenBeforeItStarted) << writtenBeforeItStarted;
+  }
+}
+
 TEST(WindowsLock, AFileHeldForAMomentIsWaitedFor) {
-  // A scanner that lets no one else in; the history, which the loaded plug-in keeps open itself,
-  // it can only open letting others read.
-  const std::pair<const char*, const char*> held[] = {{"duelMMR.txt", "none"}, {"HighWater.csv", "read"}};
+  // A scanner that lets no one else in.
+  const std::pair<const char*, const char*> held[] = {{"duelMMR.txt", "none"}, {"HighWater.csv", "none"}};
   for (const auto& [name, share] : held) {
     PluginHarness h;
     h.plugin->onLoad();

@@ -7,12 +7,14 @@
 #endif
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <regex>
 #include <thread>
 #include <vector>
 
 #include "Expected.h"
+#include "ModuleInHost.h"
 #include "Process.h"
 #include "TestFiles.h"
 #include "Utf8.h"
@@ -141,6 +143,37 @@ TEST(WindowsModule, TwoHostsAppendToOneHistoryAndEveryRowIsWhole) {
     ++rows;
   }
   EXPECT_EQ(rows, 2 * kPeaks);
+}
+
+// With the DLL loaded and idle, the history is the player's: a program may save it by putting a
+// file in its place (MoveFileExW over it, as .NET's File.Move and many editors save; ReplaceFileW)
+// and open it alone, for the plug-in holds no handle of its folder's files between events; and
+// highwater-history's restore still sees that a game has the plug-in loaded, and writes nothing.
+TEST(WindowsModule, WhileTheDllIsLoadedAndIdleTheHistoryIsThePlayers) {
+  ModuleInHost m;
+  m.report(10, 1500.0f, {16, 1, 20});
+  writeBytes(m.file("doublesMMR"), "1000");
+  const std::string saved = expected::kHeaderLine + "Doubles,1600,Champion I Div 2,05/03/2021\r\n";
+  const fs::path temporary = m.folder() / "saved.tmp";
+  const std::pair<const char*, std::function<bool()>> saves[] = {
+      {"MoveFileExW",
+       [&] { return MoveFileExW(temporary.c_str(), m.history().c_str(), MOVEFILE_REPLACE_EXISTING) != 0; }},
+      {"ReplaceFileW",
+       [&] { return ReplaceFileW(m.history().c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr) != 0; }},
+  };
+  for (const auto& [how, save] : saves) {
+    writeBytes(temporary, saved);
+    EXPECT_TRUE(save()) << how << " refused: " << GetLastError();
+    const HANDLE alone = CreateFileW(m.history().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(alone, INVALID_HANDLE_VALUE) << how << ": an exclusive open refused: " << GetLastError();
+    if (alone != INVALID_HANDLE_VALUE) CloseHandle(alone);
+
+    const ProcessResult restore = runProcess({HIGHWATER_HISTORY, "restore", pathText(m.data.path())}, m.data.path());
+    EXPECT_EQ(restore.exitCode, 1) << how << restore.out << restore.err;
+    EXPECT_NE(restore.err.find("close the game first"), std::string::npos) << how << restore.err;
+    EXPECT_EQ(readBytes(m.file("doublesMMR")), "1000") << how << ": nothing written while the game runs";
+  }
 }
 
 }  // namespace
