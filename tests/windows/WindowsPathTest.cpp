@@ -1,6 +1,7 @@
 // What only Windows can answer: backslash paths and data paths beyond the ANSI code page.
 #include <gtest/gtest.h>
 
+#include "ExtendedLengthPath.h"
 #include "PluginHarness.h"
 
 namespace fs = std::filesystem;
@@ -44,25 +45,32 @@ TEST(WindowsPath, ADataPathWithNonAsciiFoldersWorksEndToEnd) {
 // ExtendedLengthPathTest's. Wine has no such limit: here a long data path, in Cyrillic, CJK and
 // emoji, shows that the form reaches every call and works end to end.
 TEST(WindowsPath, ADataPathOverTheOldLimitWorksEndToEnd) {
-  PluginHarness h;
-  fs::path dataPath = h.dataDir.path();
+  TempDir scratch;
+  fs::path dataPath = scratch.path();
   for (const wchar_t* level :
        {L"\u0414\u0430\u043d\u043d\u044b\u0435 \u0438\u0433\u0440\u044b", L"\u6570\u636e", L"\U0001F3C6 peaks"}) {
     dataPath /= std::wstring(level) + L" " + std::wstring(80, L'x');
   }
   ASSERT_GT(dataPath.native().size(), 300u);
-  fs::create_directories(dataPath);
-  h.host.game.dataPath = dataPath;
-  h.plugin->onLoad();
-  EXPECT_EQ(h.host.logLines()[1], "HighWater directory created!");
-  h.playing(11, 1234.5f, 12, 14, 1);
-  h.host.deliverEvent(kMatchEndedEvent);
-  EXPECT_EQ(readBytes(expected::valueFile(dataPath, "doublesMMR")), "1234");
-
-  PluginHarness again;
-  again.host.game.dataPath = dataPath;
-  again.plugin->onLoad();
-  EXPECT_EQ(again.value("doublesMMR"), 1234.0f);
+  // The test's own file calls take the long form too, as a test program opts in to nothing either.
+  fs::create_directories(systemPath(dataPath));
+  {
+    PluginHarness h;
+    h.host.game.dataPath = dataPath;
+    h.plugin->onLoad();
+    EXPECT_EQ(h.host.logLines()[1], "HighWater directory created!");
+    h.playing(11, 1234.5f, 12, 14, 1);
+    h.host.deliverEvent(kMatchEndedEvent);
+    EXPECT_EQ(readBytes(systemPath(expected::valueFile(dataPath, "doublesMMR"))), "1234");
+  }
+  {
+    PluginHarness again;
+    again.host.game.dataPath = dataPath;
+    again.plugin->onLoad();
+    EXPECT_EQ(again.value("doublesMMR"), 1234.0f);
+  }
+  std::error_code error;
+  fs::remove_all(systemPath(scratch.path()), error);
 }
 
 }  // namespace
