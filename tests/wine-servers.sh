@@ -1,30 +1,75 @@
 #!/bin/sh
-# wine-prefixes.sh WINE SERVERS: makes the Wine prefixes of the Windows builds' tests, before any
-# of them runs. The shared one (WINEPREFIX, or ~/.wine) as Wine makes a prefix; then one for each
-# other Wine server of the file SERVERS (tests/wine-servers.json, whose ids count from 0), that
-# prefix followed by "-N", copied from it: its Windows programs and libraries as links to the
-# shared prefix's files, which Wine only reads, and the rest (the registry, the folders a test
-# writes in) its own. A copy names no folder for its server, so it gets one of its own. A copy is
-# made again only when the shared prefix was made or updated for another Wine since, so that the
-# tests of two builds may run at once.
+# wine-servers.sh start|end WINE WINESERVER SERVERS PREFIXES: the Wine prefixes of a Windows build's
+# tests, PREFIXES/0 to PREFIXES/N-1 for the N servers of the file SERVERS (tests/wine-servers.json),
+# and their Wine servers, which run from before the first test to after the last.
+# Left to itself, a Wine server ends soon after the last program of its prefix (Debian's at once:
+# its wineserver starts with -p0), and a program that connects in that moment is dropped before it
+# runs: "wine client error:0: recvmsg: Connection reset by peer". Under ctest that moment comes
+# often, a test starting just as its server's last one ends. So each server is started here,
+# persistent (-p), and ended here after the last test: no test's program starts or ends one.
+# - start: ends the servers a run cut short left; makes PREFIXES/0 as Wine makes a prefix, or
+#   updates it for another Wine; copies it to PREFIXES/1 and on where it was made or updated since
+#   (the Windows programs and libraries as links to its files, which Wine only reads; the rest, the
+#   registry and the folders a test writes in, their own; a copy names no folder for its server, so
+#   it gets one of its own); then starts each prefix's server and boots the prefix on it.
+# - end: ends each server, and whatever still runs on it.
+# A server's own messages go to PREFIXES/N.log.
 set -e
-wine=$1
-servers=$(grep -c '"id"' "$2")
-sh "$(dirname "$0")/wine-test.sh" "$wine" wineboot --init
-shared=${WINEPREFIX:-$HOME/.wine}
-exec 9>"$shared-copies.lock"
-flock 9
+action=$1 wine=$2 wineserver=$3 servers=$(grep -c '"id"' "$4") prefixes=$5
+here=$(dirname "$0")
+
+# Runs a Windows program as a test on server $1 runs.
+onServer() {
+  id=$1
+  shift
+  CTEST_RESOURCE_GROUP_0_WINESERVER=id:$id sh "$here/wine-test.sh" "$prefixes" "$wine" "$@"
+}
+# The services the boot starts inherit its handles, and through them the server would hold this
+# test's output open: ctest would count it running until the cleanup test, which waits for it.
+startServer() {
+  WINEPREFIX=$prefixes/$1 "$wineserver" -p 2>>"$prefixes/$1.log"
+  onServer "$1" wineboot --init </dev/null >/dev/null
+}
+# wineserver -k waits until the server has ended, its registry saved.
+endServer() {
+  WINEPREFIX=$prefixes/$1 "$wineserver" -k 2>/dev/null || true
+}
+
+server=0
+while [ "$server" -lt "$servers" ]; do
+  endServer "$server" &
+  server=$((server + 1))
+done
+wait
+[ "$action" = end ] && exit 0
+
+startServer 0
+copied=false
 server=1
 while [ "$server" -lt "$servers" ]; do
-  copy=$shared-$server
-  if ! cmp -s "$shared/.update-timestamp" "$copy/.copied-from"; then
+  copy=$prefixes/$server
+  if ! cmp -s "$prefixes/0/.update-timestamp" "$copy/.copied-from"; then
+    $copied || endServer 0
+    copied=true
     rm -rf "$copy"
-    cp -a --link "$shared" "$copy"
+    cp -a --link "$prefixes/0" "$copy"
     rm -f "$copy/wineserver"
     find "$copy" -type f ! -name "*.dll" ! -name "*.exe" ! -name "*.drv" ! -name "*.sys" \
       -exec sh -c 'for file; do cp -p "$file" "$file.copy" && mv "$file.copy" "$file"; done' sh {} +
     # Last, so that a copy cut short is made again.
-    cp "$shared/.update-timestamp" "$copy/.copied-from"
+    cp "$prefixes/0/.update-timestamp" "$copy/.copied-from"
   fi
   server=$((server + 1))
+done
+$copied && startServer 0
+# The other prefixes boot side by side, each on its own server.
+pids=
+server=1
+while [ "$server" -lt "$servers" ]; do
+  startServer "$server" &
+  pids="$pids $!"
+  server=$((server + 1))
+done
+for pid in $pids; do
+  wait "$pid"
 done

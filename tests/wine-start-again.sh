@@ -1,13 +1,14 @@
 #!/bin/sh
-# wine-start-again.sh WINE SHIM-SOURCE: holds wine-test.sh to its promise for a program that Wine
-# ends before it runs, its shared user data's address taken. The failure is made on purpose, by a
-# library preloaded into Wine's loader (tests/tools/TakeSharedUserData.cpp, built here for Linux):
+# wine-start-again.sh PREFIXES WINE SHIM-SOURCE: holds wine-test.sh to its promise for a program
+# that Wine ends before it runs, its shared user data's address taken. The failure is made on
+# purpose, by a library preloaded into Wine's loader (tests/tools/TakeSharedUserData.cpp, built
+# here for Linux):
 # - taken at the first start only, the program is started again and runs;
 # - taken at every start, it is started three times in all, each start again said on the error
 #   stream, and Wine's message is passed on.
 # A Wine with its preloader never meets the failure: the test is then skipped (exit code 77).
 set -eu
-wine=$1 shim=$2
+prefixes=$1 wine=$2 shim=$3
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,7 +24,7 @@ run() {
   : >"$work/count"
   status=0
   TAKE_STARTS=$1 TAKE_COUNT=$work/count LD_PRELOAD=$work/take.so \
-    sh "$here/wine-test.sh" "$wine" cmd /c echo ran >"$work/out" 2>"$work/errors" || status=$?
+    sh "$here/wine-test.sh" "$prefixes" "$wine" cmd /c echo ran >"$work/out" 2>"$work/errors" || status=$?
 }
 
 run 1000

@@ -3,16 +3,18 @@
 # is tests/fixtures/history-summary.txt and its report tests/fixtures/report.html, byte for byte
 # (the rounding of every number included), and restore --dry-run names a lowered value file and
 # writes nothing. The Windows runner runs it on the zip's highwater-history.exe; a development
-# machine runs it under Wine (--wine), through tests/wine-test.sh as the Windows builds' tests run.
-# Usage: check-history-tool.sh [--wine] EXE REPOSITORY
+# machine runs it under Wine (--wine, in the Wine prefixes PREFIXES), through tests/wine-test.sh as
+# the Windows builds' tests run.
+# Usage: check-history-tool.sh [--wine PREFIXES] EXE REPOSITORY
 set -eu
 tests=$(cd "$(dirname "$0")/.." && pwd)
 run() { "$@"; }
 prefix=
 if [ "$1" = --wine ]; then
-  run() { sh "$tests/wine-test.sh" wine "$@"; }
+  prefixes=$2
+  run() { sh "$tests/wine-test.sh" "$prefixes" wine "$@"; }
   prefix=Z: && export WINEDEBUG=-all
-  shift
+  shift 2
 fi
 exe=$1 repository=$2
 fixture=$repository/tests/fixtures/history

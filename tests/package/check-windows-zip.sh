@@ -1,13 +1,14 @@
 #!/bin/sh
 # Makes the Windows zip, unpacks it as a player would, holds its licence and notices to what it
 # ships, and runs what is in it under Wine: the history tool on a season, and the module loaded by
-# corvanhost, each through tests/wine-test.sh as the Windows builds' tests run.
-# RUNTIME is the notices' entry for the build's C++ run time, as check-notices.sh takes it.
-# Usage: check-windows-zip.sh CPACK BUILD-DIR HISTORY-FIXTURE CORVANHOST-EXE REPOSITORY RUNTIME
+# corvanhost, each through tests/wine-test.sh as the Windows builds' tests run, in the Wine
+# prefixes PREFIXES. RUNTIME is the notices' entry for the build's C++ run time, as
+# check-notices.sh takes it.
+# Usage: check-windows-zip.sh CPACK BUILD-DIR HISTORY-FIXTURE CORVANHOST-EXE REPOSITORY RUNTIME PREFIXES
 set -eu
-cpack=$1 build=$2 fixture=$3 corvanhost=$4 repository=$5 runtime=$6
+cpack=$1 build=$2 fixture=$3 corvanhost=$4 repository=$5 runtime=$6 prefixes=$7
 tests=$(cd "$(dirname "$0")/.." && pwd)
-underWine() { sh "$tests/wine-test.sh" wine "$@"; }
+underWine() { sh "$tests/wine-test.sh" "$prefixes" wine "$@"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
