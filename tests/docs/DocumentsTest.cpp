@@ -16,7 +16,8 @@ namespace {
 const char* const kDocuments[] = {"README.md",          "docs/storage.md",
                                   "docs/testing.md",    "docs/testing-history.md",
                                   "docs/benchmarks.md", "docs/benchmarks-history.md",
-                                  "docs/windows.md"};
+                                  "docs/windows.md",    "store/README.md",
+                                  "msvc-abi/README.md", "pluginsdk/README.md"};
 
 std::vector<std::string> matches(const std::string& text, const std::string& pattern) {
   std::vector<std::string> found;
