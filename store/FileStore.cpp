@@ -187,7 +187,8 @@ Replacement::~Replacement() {
 }
 
 bool Replacement::commit(std::string_view bytes, std::chrono::milliseconds lockWait) {
-  bool whole = writeAll(descriptor_, bytes) && flushToDisk(descriptor_);
+  bool whole =
+      writeAll(descriptor_, bytes) && setWritten(descriptor_, platform::clockNow()) && flushToDisk(descriptor_);
   whole = closeFile(descriptor_) && whole;
   descriptor_ = -1;
   if (!(whole && renameInto(temporary_, path_, placement_ == Placement::replace, lockWait))) return false;
@@ -300,6 +301,10 @@ void removeStaleTemporaries(const FolderListing& listing, const std::function<bo
 bool removeFile(const fs::path& path) { return platform::removeFile(path); }
 
 unsigned long currentProcess() { return platform::currentProcess(); }
+
+int64_t clockNow() { return platform::clockNow(); }
+
+std::optional<int64_t> lastWritten(const fs::path& path) { return regularFileWritten(path); }
 
 std::string lastFailure() { return platform::lastFailure(); }
 

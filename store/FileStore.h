@@ -42,8 +42,9 @@ ReadOutcome readPieces(const std::filesystem::path& path, const std::function<bo
 ReadOutcome readOnto(const std::filesystem::path& path, std::string& text,
                      const std::function<bool(std::size_t added)>& enough);
 
-// A file's next content, written to a temporary file of this process beside it, flushed to the
-// disk, and put in the file's place in one step, after which the folder entry is flushed too.
+// A file's next content, written to a temporary file of this process beside it, stamped with the
+// time it was written (clockNow), flushed to the disk, and put in the file's place in one step,
+// after which the folder entry is flushed too.
 // Until `commit` succeeds the old content stays; the temporary file never outlives the object.
 class Replacement {
  public:
@@ -177,6 +178,13 @@ bool leftBehind(const std::filesystem::path& folder, const ProcessFile& file);
 
 // This process's number, as names of files it writes carry it.
 unsigned long currentProcess();
+
+// The system's clock now, on the scale of lastWritten.
+int64_t clockNow();
+// When a regular file was last written: every Replacement stamps it with clockNow as it commits,
+// so that it orders against the times of waiting values. None for no regular file, or when it
+// cannot be looked at.
+std::optional<int64_t> lastWritten(const std::filesystem::path& path);
 
 // Removes, of a folder's files, the temporary files that writers now gone (a crash, a power cut)
 // left beside a file whose name `isOurs` accepts. Those of a writer still running stay.

@@ -99,6 +99,12 @@ std::optional<std::vector<std::string>> listFolder(const std::filesystem::path& 
 // When a regular file was last written, on a scale that orders files; none for a path that is
 // no regular file (a link included) or cannot be looked at.
 std::optional<int64_t> regularFileWritten(const std::filesystem::path& path);
+// The system's clock now, as finely as it goes, on regularFileWritten's scale: when a waiting value
+// was set, compared with when its value file was last written.
+int64_t clockNow();
+// Sets when the open file was last written to `when` (clockNow's scale): a file system stamps a
+// write with a coarser clock, which could not tell it from a value set a moment before.
+bool setWritten(int descriptor, int64_t when);
 // This process's number, as names of files it writes carry it.
 unsigned long currentProcess();
 // The calendar fields of `when` in local time; false when it has none.

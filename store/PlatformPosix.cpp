@@ -215,6 +215,18 @@ std::optional<int64_t> regularFileWritten(const fs::path& path) {
   return int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
 }
 
+int64_t clockNow() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+bool setWritten(int descriptor, int64_t when) {
+  struct timespec times[2] = {{0, UTIME_OMIT},
+                              {static_cast<time_t>(when / 1'000'000'000), static_cast<long>(when % 1'000'000'000)}};
+  return ::futimens(descriptor, times) == 0;
+}
+
 unsigned long currentProcess() { return static_cast<unsigned long>(::getpid()); }
 
 bool localTime(std::time_t when, std::tm& local) { return ::localtime_r(&when, &local) != nullptr; }

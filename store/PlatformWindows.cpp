@@ -319,6 +319,19 @@ std::optional<int64_t> regularFileWritten(const fs::path& path) {
   return fileTime(data.ftLastWriteTime);
 }
 
+int64_t clockNow() {
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  return static_cast<int64_t>(uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime);
+}
+
+bool setWritten(int descriptor, int64_t when) {
+  FILETIME written;
+  written.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(when));
+  written.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(when) >> 32);
+  return SetFileTime(handleOf(descriptor), nullptr, nullptr, &written) != 0;
+}
+
 unsigned long currentProcess() { return GetCurrentProcessId(); }
 
 bool localTime(std::time_t when, std::tm& local) { return localtime_s(&local, &when) == 0; }

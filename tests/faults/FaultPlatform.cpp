@@ -225,6 +225,10 @@ std::optional<int64_t> regularFileWritten(const fs::path& path) {
   return os::regularFileWritten(path);
 }
 
+int64_t clockNow() { return os::clockNow(); }
+
+bool setWritten(int descriptor, int64_t when) { return !faultAt("setWritten") && os::setWritten(descriptor, when); }
+
 unsigned long currentProcess() { return currentLife().number; }
 
 bool localTime(std::time_t when, std::tm& local) { return os::localTime(when, local); }
