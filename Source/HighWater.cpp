@@ -95,6 +95,8 @@ constexpr const char* kValueNotRead = "Failed to read MMR from: ";
 constexpr const char* kHistoryNotRead = "Failed to read HighWater.csv";
 constexpr const char* kFolderNotMade = "Failed to create HighWater directory: ";
 constexpr const char* kRowDropped = "Too many HighWater.csv rows waiting; dropped the oldest: ";
+constexpr const char* kWaitingNotRead = "Failed to read ";
+constexpr const char* kWaitingLineNotRead = "Failed to read a line of ";
 
 // A rating counts only once the player has this many matches in the playlist.
 constexpr int32_t kMinimumMatches = 10;
@@ -140,6 +142,11 @@ void HighWater::recordPeak(int32_t playlistId, float rating, SkillRank rank) {
   // this mode records nothing.
   if (unreadModes_[tableIndex(*mode)] && !restoreUnreadPeak(*mode)) {
     console->log(kValueNotRead + valueFileName(mode->varName));
+    // The rating waits, with its row, to be weighed once the stored peak can be read.
+    waitingWrites_.add(*mode, WaitingValue{wholeRating(rating), ValueSource::candidate, 0,
+                                           formatHistoryRow(mode->historyName, rating, rank.tier, rank.division,
+                                                            formatHistoryDate(now()))});
+    landWaiting(WaitingWrites::Writes::values, filestore::kBriefWait);
     return;
   }
   // The variable is fetched afresh for each use, never held: the host may replace it between.
@@ -177,7 +184,7 @@ void HighWater::saveModeFile(float value, std::string variableName) {
 void HighWater::saveModeFile(const TrackedMode& mode, float value, ValueSource source) {
   // What is written now, or waits to be, is the mode's stored peak from now on.
   unreadModes_[tableIndex(mode)] = false;
-  waitingWrites_.add(mode, WaitingValue{wholeRating(value), source});
+  waitingWrites_.add(mode, WaitingValue{wholeRating(value), source, 0, {}});
   landWaiting(WaitingWrites::Writes::values, filestore::kBriefWait);
 }
 
@@ -196,13 +203,17 @@ void HighWater::appendHistoryRow(const TrackedMode& mode, float rating, SkillRan
 WaitingValues HighWater::landWaiting(WaitingWrites::Writes writes, std::chrono::milliseconds lockWait) {
   const WaitingWrites::Landing landing =
       waitingWrites_.land(game->GetCorvanModPath(), writes, lockWait, [this](const TrackedMode& mode, int32_t held) {
-        // Another host stored a higher peak meanwhile: the variable shows it too.
-        showWaitingValue(mode, WaitingValue{held, ValueSource::matchPeak});
+        // The value file holds another value once what waited landed on it (another host's
+        // higher peak, a value that came later): the variable shows it too.
+        console->getCvar(mode.varName).setValue(static_cast<int>(held));
       });
+  for (const std::string& dropped : landing.dropped) console->log(kRowDropped + dropped);
   for (const TrackedMode& mode : modesInTableOrder()) {
     if (landing.notStored[tableIndex(mode)]) console->log(kValueNotSaved + valueFileName(mode.varName));
   }
   if (!landing.rowsLanded) console->log(kRowNotSaved);
+  // A candidate that became a peak: its row follows it.
+  if (landing.rowAdded && writes == WaitingWrites::Writes::values) landWaiting(WaitingWrites::Writes::rows, lockWait);
   return landing.notStored;
 }
 
@@ -266,7 +277,13 @@ void HighWater::loadSavedPeaks(const DataPaths& paths) {
   console->log(kFolderFound);
   console->log(kLoadStart);
   // Values that wait land first, so that the peaks loaded are the latest.
-  waitingWrites_.find(listing);
+  const WaitingWrites::Found found = waitingWrites_.find(listing);
+  for (const fs::path& file : found.unreadable) console->log(kWaitingNotRead + pathText(file.filename()));
+  for (const auto& [file, line] : found.unreadLines) {
+    std::string shown = kWaitingLineNotRead + pathText(file.filename()) + ": ";
+    appendLogText(shown, line);
+    console->log(std::move(shown));
+  }
   const WaitingValues stillWaiting =
       waitingWrites_.any() ? landWaiting(WaitingWrites::Writes::values, filestore::kBriefWait) : WaitingValues{};
   restoreSavedPeaks(paths);

@@ -58,8 +58,8 @@ class HighWater : public CorvanMod::Plugin::CorvanModPlugin, public CorvanMod::P
   void createHistoryFile(const std::filesystem::path& path);
   // Reads an unread mode's value file again; true once its stored peak is known.
   bool restoreUnreadPeak(const TrackedMode& mode);
-  // Puts a value that waits for its value file, or a higher peak one holds, into its variable: a
-  // typed value as typed, a match's peak when it is higher.
+  // Puts a value that still waits for its value file into its variable: a typed value as typed,
+  // a match's peak when it is higher; a candidate waits unseen.
   void showWaitingValue(const TrackedMode& mode, const WaitingValue& value);
   // Puts a peak read from a value file into its variable.
   void restorePeak(const TrackedMode& mode, int32_t value);

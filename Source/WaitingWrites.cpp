@@ -23,41 +23,23 @@ bool appendUnlanded(const fs::path& history, const std::vector<std::string>& row
       history, [&](std::string_view content) { return landingPlan(content, rows); }, lockWait, historyStart());
 }
 
-}  // namespace
-
-bool WaitingWrites::storeValues(const Paths& paths, WaitingValues& values, std::chrono::milliseconds lockWait,
-                                const HeldValue& onHeld, WaitingValues& notStored) {
-  // The writers' turn at the history, taken once for all the values, when the first needs it, and
-  // given back before any row is appended.
-  std::optional<filestore::Turn> turn;
-  bool anyLanded = false;
-  for (const TrackedMode& mode : modesInTableOrder()) {
-    std::optional<WaitingValue>& waiting = values[tableIndex(mode)];
-    if (!waiting) continue;
-    // Where no turn can be taken (the history is absent), the values land all the same.
-    if (!turn) turn.emplace(paths.history, lockWait);
-    int32_t held = 0;
-    const StoreOutcome outcome =
-        turn->outcome() == filestore::Turn::Outcome::refused
-            ? StoreOutcome::failed
-            : storeValue(valueFilePath(paths.hostData, mode.varName), waiting->value, waiting->source, lockWait, held);
-    switch (outcome) {
-      case StoreOutcome::failed: {
-        std::optional<WaitingValue>& noted = notStored[tableIndex(mode)];
-        noted = noted ? laterWaitingValue(*noted, *waiting) : *waiting;
-        continue;
-      }
-      case StoreOutcome::higherHeld:
-        onHeld(mode, held);
-        break;
-      case StoreOutcome::stored:
-        break;
-    }
-    waiting.reset();
-    anyLanded = true;
-  }
-  return anyLanded;
+// The text a waiting file of another run holds once `content` is what is left of it.
+std::string otherFileText(const WaitingContent& content) {
+  return waitingFileText({content.rows.begin(), content.rows.end()}, content.values, content.unread);
 }
+
+// Writes what is left of another run's waiting file: nothing left, and it goes. Should that fail,
+// what landed is in it still, and lands again as nothing: each value is weighed against its file
+// by its time, and each row against the history's tail.
+void leaveOtherFile(const fs::path& path, const WaitingContent& content, std::chrono::milliseconds lockWait) {
+  if (content.empty()) {
+    filestore::removeFile(path);
+  } else {
+    filestore::replaceFile(path, otherFileText(content), lockWait);
+  }
+}
+
+}  // namespace
 
 bool WaitingWrites::thisProcessWaits() const { return !rows_.empty() || anyValue(values_); }
 
@@ -66,22 +48,31 @@ void WaitingWrites::checkInvariant() const {
   assert(!thisProcessWaits() == (state_ == State::none || state_ == State::landedFileLeft));
 }
 
-void WaitingWrites::find(const filestore::FolderListing& listing) {
+WaitingWrites::Found WaitingWrites::find(const filestore::FolderListing& listing) {
+  Found found;
   const unsigned long self = filestore::currentProcess();
   for (filestore::ProcessFile& file : filestore::processFiles(listing, waitingFileWriter)) {
     if (!filestore::leftBehind(listing.folder, file)) continue;
-    if (file.writer != self) {
-      others_.push_back(OtherFile{std::move(file.path)});
+    WaitingContent content;
+    if (readWaitingFile(file.path, content) != filestore::ReadOutcome::read) {
+      // Never landed in part: what could be read of it may be a part.
+      found.unreadable.push_back(file.path);
       continue;
     }
-    WaitingContent content;
-    if (readWaitingFile(file.path, content) != filestore::ReadOutcome::read) continue;
+    for (const std::string& line : content.unread) found.unreadLines.emplace_back(file.path, line);
+    if (file.writer != self) {
+      for (std::size_t i = 0; i < kModeCount; ++i) othersWait_[i] = othersWait_[i] || content.values[i].has_value();
+      others_.push_back(std::move(file.path));
+      continue;
+    }
     rows_.assign(content.rows.begin(), content.rows.end());
     values_ = content.values;
-    // An empty file is still there; it goes with the next landing.
-    state_ = content.empty() ? State::landedFileLeft : State::recovered;
+    unread_ = std::move(content.unread);
+    // A file that holds nothing to land is still there; it goes with the next landing.
+    state_ = thisProcessWaits() ? State::recovered : State::landedFileLeft;
   }
   checkInvariant();
+  return found;
 }
 
 namespace {
@@ -126,6 +117,8 @@ void WaitingWrites::add(const TrackedMode& mode, WaitingValue value) {
     fresh = fresh ? laterWaitingValue(*fresh, value) : value;
     return;
   }
+  // It comes now: after all that waits.
+  value.time = filestore::clockNow();
   const WaitingValue next = laterWaitingValue(*waiting, value);
   if (waiting == next) return;
   waiting = next;
@@ -133,70 +126,157 @@ void WaitingWrites::add(const TrackedMode& mode, WaitingValue value) {
   checkInvariant();
 }
 
-bool WaitingWrites::landThisProcessValues(const Paths& paths, std::chrono::milliseconds lockWait,
-                                          const HeldValue& onHeld, Landing& landing) {
-  // A mode has a value in one of the two at most (add).
-  WaitingValues tried = values_;
+void WaitingWrites::landValues(const Paths& paths, std::chrono::milliseconds lockWait, const Shown& onShown,
+                               Landing& landing) {
+  if (!anyValue(values_) && !anyValue(fresh_) && others_.empty()) return;
+  // One turn at the history for all the values: no other HighWater writer reads or writes a value
+  // file, or lands a waiting file, between this one's reads and writes. Where no turn can be taken
+  // (the history is absent), the values land all the same.
+  const filestore::Turn turn(paths.history, lockWait);
+  // Fresh values come now, in the turn: no value of another writer's can come after them unseen.
+  const int64_t now = filestore::clockNow();
   for (std::size_t i = 0; i < kModeCount; ++i) {
-    if (fresh_[i]) tried[i] = fresh_[i];
-  }
-  storeValues(paths, tried, lockWait, onHeld, landing.notStored);
-  bool waitingLanded = false;
-  for (std::size_t i = 0; i < kModeCount; ++i) {
-    if (values_[i] && !tried[i]) {
-      values_[i].reset();
-      waitingLanded = true;
-    } else if (fresh_[i] && tried[i]) {
-      values_[i] = fresh_[i];
-      state_ = grown(state_);
-    }
+    if (!fresh_[i]) continue;
+    fresh_[i]->time = now;
+    values_[i] = fresh_[i];
+    state_ = grown(state_);
   }
   fresh_ = {};
-  return waitingLanded;
-}
+  if (turn.outcome() == filestore::Turn::Outcome::refused) {
+    landing.notStored = values_;
+    for (std::optional<WaitingValue>& value : landing.notStored) {
+      if (value && value->source == ValueSource::candidate) value.reset();
+    }
+    return;
+  }
 
-bool WaitingWrites::landOthers(const Paths& paths, Writes writes, std::chrono::milliseconds lockWait,
-                               const HeldValue& onHeld, Landing& landing) {
-  // Rows land in order: once one file's cannot, no later file's may.
-  bool rowsBlocked = writes == Writes::values;
-  bool rowsWait = false;
-  for (auto other = others_.begin(); other != others_.end();) {
-    WaitingContent content;
+  // The other runs' files, read in the turn, so that no other writer lands them in between.
+  std::vector<WaitingContent> contents(others_.size());
+  // Whether values left the file, and whether a candidate did, which must leave it before its row
+  // could be added twice.
+  std::vector<bool> changed(others_.size(), false);
+  std::vector<bool> candidateLeft(others_.size(), false);
+  for (std::size_t k = 0; k < others_.size();) {
     // Missing: another host landed it meanwhile. Unreadable: left for the next start-up, since a
     // file no one can read must not hold back everything else.
-    if (readWaitingFile(other->path, content) != filestore::ReadOutcome::read) {
-      other = others_.erase(other);
+    if (readWaitingFile(others_[k], contents[k]) != filestore::ReadOutcome::read) {
+      others_.erase(others_.begin() + static_cast<std::ptrdiff_t>(k));
+      contents.erase(contents.begin() + static_cast<std::ptrdiff_t>(k));
+      changed.erase(changed.begin() + static_cast<std::ptrdiff_t>(k));
+      candidateLeft.erase(candidateLeft.begin() + static_cast<std::ptrdiff_t>(k));
       continue;
     }
-    // Values that landed before, which the file still holds, are written out of it now.
-    bool landed = other->valuesLanded;
-    if (other->valuesLanded) content.values = {};
-    if (writes != Writes::rows && storeValues(paths, content.values, lockWait, onHeld, landing.notStored))
-      landed = true;
-    if (!rowsBlocked && !content.rows.empty()) {
-      rowsBlocked = !appendUnlanded(paths.history, content.rows, lockWait);
-      if (!rowsBlocked) {
-        content.rows.clear();
-        landed = true;
+    ++k;
+  }
+
+  bool ownChanged = false;
+  for (const TrackedMode& mode : modesInTableOrder()) {
+    const std::size_t i = tableIndex(mode);
+    const fs::path valueFile = valueFilePath(paths.hostData, mode.varName);
+    // A candidate is weighed first, against what the file holds: above it, it becomes this
+    // process's peak, at the candidate's time, and its row waits with this process's rows.
+    const auto weighCandidate = [&](std::optional<WaitingValue>& candidate, bool own) {
+      if (!candidate || candidate->source != ValueSource::candidate) return;
+      const Weighing weighed = weighValue(readStoredValue(valueFile, lockWait), *candidate);
+      if (weighed.verdict == Weighing::Verdict::waits) return;
+      if (weighed.verdict == Weighing::Verdict::write) {
+        WaitingValue peak{candidate->value, ValueSource::matchPeak, candidate->time, {}};
+        if (!own && values_[i])
+          peak = values_[i]->time <= peak.time ? laterWaitingValue(*values_[i], peak)
+                                               : laterWaitingValue(peak, *values_[i]);
+        if (std::optional<std::string> dropped = add(std::move(candidate->row))) landing.dropped.push_back(*dropped);
+        landing.rowAdded = true;
+        values_[i] = peak;
+        state_ = grown(state_);
+        ownChanged = true;
+      } else if (own) {
+        values_[i].reset();
+        ownChanged = true;
       }
+      if (!own) candidate.reset();
+    };
+    weighCandidate(values_[i], true);
+    for (std::size_t k = 0; k < others_.size(); ++k) {
+      const bool had = contents[k].values[i].has_value();
+      weighCandidate(contents[k].values[i], false);
+      candidateLeft[k] = candidateLeft[k] || (had && !contents[k].values[i]);
     }
-    if (content.empty()) {
-      // Should the file stay, the next start-up finds its rows in the history and its values stored.
-      filestore::removeFile(other->path);
+
+    // The other values, of every run, in the order they came, as one value.
+    std::vector<WaitingValue> came;
+    if (values_[i] && values_[i]->source != ValueSource::candidate) came.push_back(*values_[i]);
+    for (const WaitingContent& content : contents) {
+      if (content.values[i] && content.values[i]->source != ValueSource::candidate) came.push_back(*content.values[i]);
+    }
+    const std::optional<WaitingValue> inOrder = valueInOrder(std::move(came));
+    if (!inOrder) continue;
+    const WaitingValue& together = *inOrder;
+    const Weighing weighed = weighValue(readStoredValue(valueFile, lockWait), together);
+    const bool landed = weighed.verdict == Weighing::Verdict::keep ||
+                        (weighed.verdict == Weighing::Verdict::write &&
+                         filestore::replaceFile(valueFile, std::to_string(weighed.value), lockWait));
+    if (!landed) {
+      landing.notStored[i] = together;
+      continue;
+    }
+    const bool ownValue = values_[i] && values_[i]->source != ValueSource::candidate;
+    if (!ownValue || values_[i]->value != weighed.value) onShown(mode, weighed.value);
+    if (ownValue) {
+      values_[i].reset();
+      ownChanged = true;
+    }
+    for (std::size_t k = 0; k < others_.size(); ++k) {
+      std::optional<WaitingValue>& value = contents[k].values[i];
+      if (!value || value->source == ValueSource::candidate) continue;
+      value.reset();
+      changed[k] = true;
+    }
+  }
+
+  // A candidate's row is on the disk, in this process's file, before it leaves the other's.
+  if (ownChanged) afterLanding();
+  keep(waitingFilePath(paths.hostData, filestore::currentProcess()), lockWait);
+  othersWait_ = {};
+  for (std::size_t k = 0; k < others_.size(); ++k) {
+    // A file whose rows still wait is written anew once they land; the values that landed meanwhile
+    // land again as nothing.
+    if (candidateLeft[k] || (changed[k] && contents[k].rows.empty())) leaveOtherFile(others_[k], contents[k], lockWait);
+    for (std::size_t i = 0; i < kModeCount; ++i) othersWait_[i] = othersWait_[i] || contents[k].values[i].has_value();
+  }
+  // A file left with nothing to land is no longer another run's to land.
+  std::vector<fs::path> left;
+  for (std::size_t k = 0; k < others_.size(); ++k) {
+    if (!contents[k].rows.empty() || anyValue(contents[k].values)) left.push_back(std::move(others_[k]));
+  }
+  others_ = std::move(left);
+}
+
+bool WaitingWrites::landOthersRows(const Paths& paths, std::chrono::milliseconds lockWait) {
+  // Rows land in order: once one file's cannot, no later file's may.
+  for (auto other = others_.begin(); other != others_.end();) {
+    WaitingContent content;
+    if (readWaitingFile(*other, content) != filestore::ReadOutcome::read) {
       other = others_.erase(other);
       continue;
     }
-    if (landed && writes == Writes::values && !anyValue(content.values)) {
-      other->valuesLanded = true;
-    } else if (landed) {
-      // What landed leaves the file, so that no value lands again over a newer one.
-      other->valuesLanded = !filestore::replaceFile(
-          other->path, waitingFileText({content.rows.begin(), content.rows.end()}, content.values), lockWait);
+    if (!content.rows.empty()) {
+      if (!appendUnlanded(paths.history, content.rows, lockWait)) return false;
+      content.rows.clear();
+      // A value whose file was written after it came has landed, or given way: it goes too.
+      for (const TrackedMode& mode : modesInTableOrder()) {
+        std::optional<WaitingValue>& value = content.values[tableIndex(mode)];
+        const std::optional<int64_t> written = filestore::lastWritten(valueFilePath(paths.hostData, mode.varName));
+        if (value && written && *written >= value->time) value.reset();
+      }
+      leaveOtherFile(*other, content, lockWait);
     }
-    rowsWait = rowsWait || !content.rows.empty();
+    if (!anyValue(content.values)) {
+      other = others_.erase(other);
+      continue;
+    }
     ++other;
   }
-  return !rowsWait;
+  return true;
 }
 
 bool WaitingWrites::landThisProcessRows(const Paths& paths, std::chrono::milliseconds lockWait) {
@@ -220,19 +300,23 @@ void WaitingWrites::afterLanding() {
 }
 
 WaitingWrites::Landing WaitingWrites::land(const fs::path& hostDataPath, Writes writes,
-                                           std::chrono::milliseconds lockWait, const HeldValue& onHeld) {
+                                           std::chrono::milliseconds lockWait, const Shown& onShown) {
   const Paths paths{hostDataPath, historyFilePath(hostDataPath)};
   const fs::path waitingFile = waitingFilePath(hostDataPath, filestore::currentProcess());
   Landing landing;
-  const bool othersRowsLanded = landOthers(paths, writes, lockWait, onHeld, landing);
-  bool landed = writes != Writes::rows && landThisProcessValues(paths, lockWait, onHeld, landing);
+  if (writes != Writes::rows) landValues(paths, lockWait, onShown, landing);
   if (writes != Writes::values) {
+    const bool othersRowsLanded = landOthersRows(paths, lockWait);
     const bool ownRows = !rows_.empty();
     landing.rowsLanded = othersRowsLanded && (!ownRows || landThisProcessRows(paths, lockWait));
-    landed = landed || (ownRows && landing.rowsLanded);
+    if (ownRows && landing.rowsLanded) afterLanding();
   }
-  if (landed) afterLanding();
-  if (state_ == State::landedFileLeft && filestore::removeFile(waitingFile)) state_ = State::none;
+  if (state_ == State::landedFileLeft) {
+    // Lines that are neither a row nor a value stay in the file, alone.
+    const bool gone = unread_.empty() ? filestore::removeFile(waitingFile)
+                                      : filestore::replaceFile(waitingFile, waitingFileText({}, {}, unread_), lockWait);
+    if (gone) state_ = State::none;
+  }
   keep(waitingFile, lockWait);
   checkInvariant();
   return landing;
@@ -240,6 +324,6 @@ WaitingWrites::Landing WaitingWrites::land(const fs::path& hostDataPath, Writes 
 
 void WaitingWrites::keep(const fs::path& waitingFile, std::chrono::milliseconds lockWait) {
   if (state_ != State::unsaved && state_ != State::outdated && state_ != State::recoveredOutdated) return;
-  if (!filestore::replaceFile(waitingFile, waitingFileText(rows_, values_), lockWait)) return;
+  if (!filestore::replaceFile(waitingFile, waitingFileText(rows_, values_, unread_), lockWait)) return;
   state_ = state_ == State::recoveredOutdated ? State::recovered : State::saved;
 }

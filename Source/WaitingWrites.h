@@ -7,7 +7,7 @@
 // waitingFileName):
 //
 //   state              waits   this process's waiting file
-//   none               no      absent
+//   none               no      absent, or holding only lines that are neither row nor value
 //   landedFileLeft     no      there, but all it holds has landed (removing it failed)
 //   unsaved            yes     absent
 //   outdated           yes     there, holding other than what waits (older rows and values)
@@ -17,9 +17,10 @@
 //   recoveredOutdated  yes     there, holding the recovered rows; newer rows or values differ
 //
 // Something of this process's waits in the states from `unsaved` on, and only there; at most
-// kMaxWaitingRows rows, and a value per mode, wait. The waiting files of runs now gone (`others`)
-// land before this process's writes, oldest first. Values land apart from rows: a held history
-// holds back no value.
+// kMaxWaitingRows rows, and a value per mode, wait. The rows of runs now gone (`others`) land
+// before this process's, oldest file first; their values land together with this process's, each
+// mode's in the order they came (WaitingFile.h). Values land apart from rows: a held history holds
+// back no value.
 #pragma once
 
 #include <array>
@@ -45,52 +46,56 @@ class WaitingWrites {
   // What a landing tries.
   enum class Writes { values, rows, all };
   // What a landing left: the values that still wait after a try failed (of any run), in table
-  // order, and whether every row has landed.
+  // order; whether every row has landed; whether a candidate became a peak, whose row now waits.
   struct Landing {
     WaitingValues notStored;
     bool rowsLanded = true;
+    bool rowAdded = false;
+    std::vector<std::string> dropped;  // the oldest rows, dropped to make room for a candidate's
   };
-  // Called when a match's peak did not land because its value file holds a higher one: the mode
-  // and what the file holds.
-  using HeldValue = std::function<void(const TrackedMode& mode, int32_t held)>;
+  // Called when a value file, once values landed on it, holds other than this process's value
+  // (another host's peak, or a value that came later): the mode and what the file holds.
+  using Shown = std::function<void(const TrackedMode& mode, int32_t held)>;
+  // What start-up found that can never land: waiting files that cannot be read, and lines of the
+  // others that are neither a row nor a value line, each left where it stands.
+  struct Found {
+    std::vector<std::filesystem::path> unreadable;
+    std::vector<std::pair<std::filesystem::path, std::string>> unreadLines;
+  };
 
   // Finds, in the data folder's `listing`, what earlier runs left waiting: this process's file
-  // (an earlier load's, or an earlier process's that had its number) becomes what this process keeps, `recovered`;
-  // those of processes now gone land before it.
-  void find(const filestore::FolderListing& listing);
+  // (an earlier load's, or an earlier process's that had its number) becomes what this process
+  // keeps, `recovered`; those of processes now gone land beside it.
+  Found find(const filestore::FolderListing& listing);
   // A new row, without its line end, waits behind the others; the oldest row, when more than
   // kMaxWaitingRows would wait, is dropped and returned.
   std::optional<std::string> add(std::string row);
-  // A new value for the mode's value file: fresh until the next landing of values tries it, and
-  // waiting only once that try failed; in place of one that waited (laterWaitingValue), which it
-  // joins at once.
+  // A new value for the mode's value file: fresh until the next landing of values tries it, which
+  // takes its time, and waiting only once that try failed; in place of one that waited
+  // (laterWaitingValue), which it joins at once.
   void add(const TrackedMode& mode, WaitingValue value);
   // Whether anything waits, this process's or another run's.
   bool any() const { return thisProcessWaits() || !others_.empty() || anyValue(fresh_); }
-  // Whether a value of this process's waits for the mode's value file.
-  bool valueWaits(const TrackedMode& mode) const { return values_[tableIndex(mode)].has_value(); }
-  // Lands what waits of `writes` below `hostDataPath`, other runs' before this process's: values
-  // each in its value file, rows in the history in order, this process's in one append. What does
-  // not land is kept in this process's waiting file.
+  // Whether a value waits for the mode's value file, this process's or a gone run's.
+  bool valueWaits(const TrackedMode& mode) const {
+    return values_[tableIndex(mode)].has_value() || othersWait_[tableIndex(mode)];
+  }
+  // Lands what waits of `writes` below `hostDataPath`: the values of every run together, each
+  // mode's in the order they came, in one writers' turn; rows in the history in order, other
+  // runs' before this process's, this process's in one append. What does not land is kept in this
+  // process's waiting file.
   Landing land(const std::filesystem::path& hostDataPath, Writes writes, std::chrono::milliseconds lockWait,
-               const HeldValue& onHeld);
+               const Shown& onShown);
 
   State state() const { return state_; }
   const std::deque<std::string>& rows() const { return rows_; }
 
  private:
   struct Paths;
-  // Lands the other runs' waiting files; true once none of their rows waits.
-  bool landOthers(const Paths& paths, Writes writes, std::chrono::milliseconds lockWait, const HeldValue& onHeld,
-                  Landing& landing);
-  // Stores each value of `values` in its value file; those that land leave `values`, those whose
-  // try failed are also noted in `notStored`. True when any landed.
-  static bool storeValues(const Paths& paths, WaitingValues& values, std::chrono::milliseconds lockWait,
-                          const HeldValue& onHeld, WaitingValues& notStored);
-  // Stores this process's values, those that wait and the fresh ones; a fresh one that fails waits
-  // from then on. True when any that waited landed.
-  bool landThisProcessValues(const Paths& paths, std::chrono::milliseconds lockWait, const HeldValue& onHeld,
-                             Landing& landing);
+  // Lands the values of every run, in the writers' turn.
+  void landValues(const Paths& paths, std::chrono::milliseconds lockWait, const Shown& onShown, Landing& landing);
+  // Lands the other runs' rows; true once none of them waits.
+  bool landOthersRows(const Paths& paths, std::chrono::milliseconds lockWait);
   // Lands this process's rows; true when they landed.
   bool landThisProcessRows(const Paths& paths, std::chrono::milliseconds lockWait);
   // After some of this process's writes landed: the state that tells what its file now holds.
@@ -109,14 +114,11 @@ class WaitingWrites {
   // Values added since the last landing of values, not tried yet: no mode has one here and in
   // values_.
   WaitingValues fresh_;
-  // A waiting file of a process now gone.
-  struct OtherFile {
-    std::filesystem::path path;
-    // Its values have landed, and it still holds them: a landing of values alone leaves the file
-    // as it is when every value landed, since the rows' landing right after removes it or writes
-    // it anew without them.
-    bool valuesLanded = false;
-  };
+  // Lines of this process's waiting file, as an earlier process left it, that are neither a row
+  // nor a value line: kept in it, never landed.
+  std::vector<std::string> unread_;
   // Waiting files of processes now gone, oldest first.
-  std::vector<OtherFile> others_;
+  std::vector<std::filesystem::path> others_;
+  // The modes for which a gone run's value waited when their files were last read.
+  std::array<bool, kModeCount> othersWait_{};
 };

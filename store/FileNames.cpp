@@ -18,6 +18,11 @@ std::string valueFileName(std::string_view varName) {
   return name;
 }
 
+const TrackedMode* modeOfValueFile(std::string_view fileName) {
+  if (!fileName.ends_with(kValueFileExtension)) return nullptr;
+  return findModeByVarName(fileName.substr(0, fileName.size() - kValueFileExtension.size()));
+}
+
 std::string processFileSuffix(unsigned long process, std::string_view extension) {
   std::string suffix = ".";
   suffix += std::to_string(process);
@@ -58,9 +63,7 @@ std::optional<unsigned long> waitingFileWriter(std::string_view fileName) {
 }
 
 bool isHighWaterFileName(std::string_view fileName) {
-  if (fileName == kHistoryFileName || waitingFileWriter(fileName)) return true;
-  return fileName.ends_with(kValueFileExtension) &&
-         findModeByVarName(fileName.substr(0, fileName.size() - kValueFileExtension.size())) != nullptr;
+  return fileName == kHistoryFileName || waitingFileWriter(fileName) || modeOfValueFile(fileName) != nullptr;
 }
 
 fs::path dataFolderOf(const fs::path& hostDataPath) { return hostDataPath / "HighWater"; }

@@ -16,6 +16,8 @@ inline constexpr std::string_view kHistoryFileName = "HighWater.csv";
 // The page highwater-history writes, by default in that folder.
 inline constexpr std::string_view kReportFileName = "HighWater-report.html";
 std::string valueFileName(std::string_view varName);
+// The mode whose value file `fileName` names; none for any other name.
+const TrackedMode* modeOfValueFile(std::string_view fileName);
 
 // A file that a process writes under its own number is named "<stem>.<process><extension>", so
 // that writers in different processes never share one.

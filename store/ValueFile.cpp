@@ -108,20 +108,3 @@ filestore::ReadOutcome readValueFile(const std::filesystem::path& path, int32_t&
   value = outcome == filestore::ReadOutcome::read ? reader.value() : 0;
   return outcome;
 }
-
-StoreOutcome storeValue(const std::filesystem::path& path, int32_t value, ValueSource source,
-                        std::chrono::milliseconds lockWait, int32_t& held) {
-  if (source == ValueSource::matchPeak) {
-    switch (readValueFile(path, held, lockWait)) {
-      case filestore::ReadOutcome::read:
-        if (held > value) return StoreOutcome::higherHeld;
-        break;
-      case filestore::ReadOutcome::missing:
-        break;
-      case filestore::ReadOutcome::unreadable:
-        // A peak that cannot be seen cannot be compared, nor written over.
-        return StoreOutcome::failed;
-    }
-  }
-  return filestore::replaceFile(path, std::to_string(value), lockWait) ? StoreOutcome::stored : StoreOutcome::failed;
-}

@@ -49,19 +49,9 @@ class ValueFileReader {
 enum class ValueSource {
   matchPeak,  // a rating the game reported: it never lowers the peak a value file holds
   typed,      // typed into the settings panel: the player's word, stored as typed, lower or not
+  candidate,  // a match's rating while its value file could not be read: a peak, with its row,
+              // only if it is above the peak the file holds once it can be read
 };
-
-enum class StoreOutcome {
-  stored,
-  higherHeld,  // a match's peak below the one the file holds, which another host stored
-  failed,
-};
-
-// Stores `value` in the value file at `path`: a match's peak unless the file holds a higher one
-// (`held` then tells it), a typed value as typed. Called in the writers' turn at the history
-// (filestore::Turn), so that no other host's value comes between the read and the replacement.
-StoreOutcome storeValue(const std::filesystem::path& path, int32_t value, ValueSource source,
-                        std::chrono::milliseconds lockWait, int32_t& held);
 
 // Reads a value file by the reading rule, piece by piece in bounded memory: `value` is its
 // number when it was read, 0 otherwise. A brief lock on it is waited out up to `lockWait`.

@@ -392,10 +392,13 @@ TEST(HistoryProgram, RowsThatWaitForTheHistoryAreItsRows) {
 TEST(HistoryProgram, ValuesThatWaitForTheirValueFilesAreTheirs) {
   TempDir scratch;
   const fs::path folder = folderWithRows(scratch, "Duel,1202,Champion I Div 1,01/12/2026\r\n");
+  // Written before the values came, which an earlier version wrote without their times.
+  for (const auto& [name, value] : {std::pair{"duelMMR.txt", "1202"}, std::pair{"hoopsMMR.txt", "800"}}) {
+    writeBytes(folder / name, value);
+    fs::last_write_time(folder / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
   writeBytes(folder / "HighWater-waiting.4242.csv",
              "Duel,1500,Champion II Div 1,05/12/2026\r\nduelMMR.txt,1500,peak\r\nhoopsMMR.txt,700,peak\r\n");
-  writeBytes(folder / "duelMMR.txt", "1202");
-  writeBytes(folder / "hoopsMMR.txt", "800");
   const std::string note =
       "HighWater.csv: 1 row used. 1 row waits for HighWater.csv (another program held it) and is weighed as its "
       "own; the next start of the game writes it there. 2 values wait for their value files (another program held "

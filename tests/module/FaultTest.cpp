@@ -287,6 +287,9 @@ TEST_F(Fault, RowsHeldOutThroughTheEndOrAKillLandAtTheNextStart) {
         EXPECT_EQ(rowsRefused, 5u) << "four peaks and the unload:\n" << run.out;
       }
       EXPECT_EQ(readBytes(history()), kHistory) << killed;
+      // Nor is a value file written in another writer's turn: each value waits too.
+      EXPECT_EQ(readBytes(file("duelMMR")), "1100") << killed;
+      EXPECT_EQ(readBytes(file("hoopsMMR")), "1700") << killed;
     }
     for (int start = 0; start < 2; ++start) {
       const ChildResult run = corvanhostIn(asIs, data, "load\nunload\n", scratch.path());

@@ -498,11 +498,15 @@ class PowerCut : public ::testing::Test {
     fs::remove_all(data);
     fs::create_directory(data);
     const std::map<std::string, std::string> before = disk.visible();
+    // The model keeps no file's time: each file is taken as written before any value that waits
+    // came, which lands every such value (a landed one again, as the same value).
+    const auto written = fs::file_time_type::clock::now() - std::chrono::hours(24);
     for (const auto& [path, text] : before) {
       if (path == kFolder) {
         fs::create_directory(data / path);
       } else {
         writeBytes(data / path, text);
+        fs::last_write_time(data / path, written);
       }
     }
     std::string script = "load\nonline on\n";

@@ -73,7 +73,14 @@ inline constexpr const char* kLogTexts[] = {
     "Failed to read HighWater.csv",
     "Failed to create HighWater directory: ",
     "Too many HighWater.csv rows waiting; dropped the oldest: ",
+    "Failed to read HighWater-waiting.",
+    "Failed to read a line of HighWater-waiting.",
 };
+
+// What start-up logs of a waiting file it cannot read ("Failed to read HighWater-waiting.42.csv"),
+// and of each line of one that is neither a row nor a value line, the line after the colon.
+inline const std::string kWaitingFileNotRead = "Failed to read ";
+inline const std::string kWaitingLineNotRead = "Failed to read a line of ";
 
 // The lines start-up logs after "HighWater loaded!" when it finds the folder and every file
 // whole: the folder found, the pass's first and last line, two per mode, two for the history.

@@ -29,6 +29,14 @@ class PluginHarness {
     plugin->now = [] { return expected::kFixedNow; };
   }
 
+  // A fresh instance as the next start finds things after the game was killed: nothing unloaded.
+  void restartAfterAKill() {
+    plugin = std::make_shared<HighWater>();
+    plugin->console = host.makeConsole();
+    plugin->game = host.makeGame(1);
+    plugin->now = [] { return expected::kFixedNow; };
+  }
+
   std::filesystem::path folder() const { return expected::dataFolder(dataDir.path()); }
   std::filesystem::path valueFile(const std::string& varName) const {
     return expected::valueFile(dataDir.path(), varName);

@@ -23,7 +23,7 @@ inline std::string matchScript(int playlist, int rating) {
 // Whether a waiting file's line is a value waiting for its value file ("duelMMR.txt,1500,peak"),
 // not a row.
 inline bool isWaitingValueLine(const std::string& line) {
-  static const std::regex form("[a-z]+MMR\\.txt,-?[0-9]+,(peak|typed)");
+  static const std::regex form("[a-z]+MMR\\.txt,-?[0-9]+,(peak|typed|candidate)(,[0-9]+)?");
   return std::regex_match(line, form);
 }
 

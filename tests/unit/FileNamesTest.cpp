@@ -15,7 +15,7 @@ TEST(FileNames, FileNamesTellTheirWriter) {
     EXPECT_EQ(waitingFileWriter(other), std::nullopt) << other;
   }
   EXPECT_TRUE(isHighWaterFileName("HighWater-waiting.4242.csv"));
-  EXPECT_EQ(waitingContent("a\r\n\r\nb\nc").rows, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(waitingContent("a\r\n\r\nb\nc").unread, (std::vector<std::string>{"a", "b", "c"}));
 }
 
 }  // namespace

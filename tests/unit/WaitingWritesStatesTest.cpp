@@ -2,6 +2,8 @@
 // holds what the state says, and the rows land in the history once.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "FileNames.h"
 #include "TestFiles.h"
 #include "WaitingWrites.h"
@@ -25,8 +27,11 @@ class WaitingWritesStates : public ::testing::Test {
 
   fs::path history() const { return historyFilePath(data.path()); }
   fs::path waitingFile() const { return waitingFilePath(data.path(), filestore::currentProcess()); }
-  // What this process's waiting file holds; "absent" when there is none.
-  std::string waitingText() const { return fs::exists(waitingFile()) ? readBytes(waitingFile()) : "absent"; }
+  // What this process's waiting file holds, its values' times left out; "absent" when there is none.
+  std::string waitingText() const {
+    static const std::regex time("(,(peak|typed|candidate)),[0-9]+\r\n");
+    return fs::exists(waitingFile()) ? std::regex_replace(readBytes(waitingFile()), time, "$1\r\n") : "absent";
+  }
   // The history refuses every append while a folder stands in its place.
   void refuseAppends() {
     fs::remove(history());
@@ -39,9 +44,11 @@ class WaitingWritesStates : public ::testing::Test {
   fs::path valueFile() const { return valueFilePath(data.path(), "duelMMR"); }
   // A value file refuses every replacement, and every read, while a folder stands in its place.
   void refuseValues() { fs::create_directory(valueFile()); }
+  // The value file as it was before any value came, written an hour ago.
   void acceptValues(const std::string& text) {
     fs::remove(valueFile());
     writeBytes(valueFile(), text);
+    fs::last_write_time(valueFile(), fs::file_time_type::clock::now() - std::chrono::hours(1));
   }
   bool land(WaitingWrites& rows) { return landing(rows).rowsLanded; }
   WaitingWrites::Landing landing(WaitingWrites& writes) {
@@ -121,17 +128,18 @@ TEST_F(WaitingWritesStates, AValueWaitsBesideTheRowsAndLandsApart) {
   refuseAppends();
   refuseValues();
   writes.add(kFirst);
-  writes.add(kDuel, {1500, ValueSource::matchPeak});
+  writes.add(kDuel, {1500, ValueSource::matchPeak, 0, {}});
   EXPECT_EQ(writes.state(), State::unsaved);
   WaitingWrites::Landing landed = landing(writes);
   EXPECT_FALSE(landed.rowsLanded);
-  EXPECT_EQ(landed.notStored[kDuelIndex], (WaitingValue{1500, ValueSource::matchPeak}));
+  ASSERT_TRUE(landed.notStored[kDuelIndex]);
+  EXPECT_EQ(landed.notStored[kDuelIndex]->value, 1500);
   EXPECT_EQ(writes.state(), State::saved);
   EXPECT_EQ(waitingText(), kFirst + "\r\nduelMMR.txt,1500,peak\r\n");
   // A lower peak does not take the higher one's place; a typed value does.
-  writes.add(kDuel, {1400, ValueSource::matchPeak});
+  writes.add(kDuel, {1400, ValueSource::matchPeak, 0, {}});
   EXPECT_EQ(writes.state(), State::saved);
-  writes.add(kDuel, {1200, ValueSource::typed});
+  writes.add(kDuel, {1200, ValueSource::typed, 0, {}});
   EXPECT_EQ(writes.state(), State::outdated);
   // The history takes the row; the value still waits, alone in the file.
   acceptAppends(kHeader);
