@@ -216,7 +216,7 @@ void readWaitingFiles(const std::filesystem::path& folder, const RowSink& onRow,
     for (std::size_t mode = 0; mode < kModeCount; ++mode) {
       std::optional<WaitingValue>& waiting = reading.valuesWaiting[mode];
       if (const std::optional<WaitingValue>& value = content.values[mode])
-        waiting = waiting ? laterWaitingValue(*waiting, *value) : *value;
+        waiting = waiting ? valueInOrder({*waiting, *value}) : *value;
     }
   }
 }

@@ -66,16 +66,11 @@ std::vector<ModeSummary> trackedModes() {
 void readValueFiles(const std::filesystem::path& folder, const WaitingValues& waiting,
                     std::vector<ModeSummary>& modes) {
   for (ModeSummary& mode : modes) {
-    mode.stored = readValueFile(folder / valueFileName(mode.mode->varName), mode.storedValue);
-    const std::optional<WaitingValue>& value = waiting[tableIndex(*mode.mode)];
-    // A match's peak lands only above what the file holds, and not over a file no one can read.
-    if (!value || (value->source == ValueSource::matchPeak &&
-                   (mode.stored == filestore::ReadOutcome::unreadable ||
-                    (mode.stored == filestore::ReadOutcome::read && mode.storedValue >= value->value)))) {
-      continue;
-    }
-    mode.stored = filestore::ReadOutcome::read;
-    mode.storedValue = value->value;
+    // As the plug-in's next start lands it.
+    const StoredValue stored =
+        onceLanded(readStoredValue(folder / valueFileName(mode.mode->varName)), waiting[tableIndex(*mode.mode)]);
+    mode.stored = stored.outcome;
+    mode.storedValue = stored.value;
   }
 }
 
@@ -158,16 +153,21 @@ std::string readingNote(const HistoryReading& reading) {
 }
 
 RestoreOutcome restoreValueFile(const std::filesystem::path& path, int32_t best) {
-  int32_t now = 0;
-  const filestore::ReadOutcome current = readValueFile(path, now);
-  if (current == filestore::ReadOutcome::unreadable) return RestoreOutcome::unreadable;
-  if (best < kLowestPeak || (current == filestore::ReadOutcome::read && now >= best)) {
+  const StoredValue file = readStoredValue(path);
+  if (file.outcome == filestore::ReadOutcome::unreadable) return RestoreOutcome::unreadable;
+  // A value that waits weighs as it will once it lands: a lower typed value is no raise, and the
+  // value written now comes after it, so that it lands on nothing.
+  const TrackedMode* mode = modeOfValueFile(pathText(path.filename()));
+  const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+  const StoredValue landed = mode != nullptr ? onceLanded(file, valuesWaitingIn(folder)[tableIndex(*mode)]) : file;
+  if (best < kLowestPeak || (landed.outcome == filestore::ReadOutcome::read && landed.value >= best)) {
     return RestoreOutcome::raisedMeanwhile;
   }
-  filestore::Replacement file(path, current == filestore::ReadOutcome::missing
-                                        ? filestore::Replacement::Placement::createOnly
-                                        : filestore::Replacement::Placement::replace);
-  return file.isOpen() && file.commit(std::to_string(best)) ? RestoreOutcome::restored : RestoreOutcome::notWritten;
+  filestore::Replacement replacement(path, file.outcome == filestore::ReadOutcome::missing
+                                               ? filestore::Replacement::Placement::createOnly
+                                               : filestore::Replacement::Placement::replace);
+  return replacement.isOpen() && replacement.commit(std::to_string(best)) ? RestoreOutcome::restored
+                                                                          : RestoreOutcome::notWritten;
 }
 
 std::string storedText(const ModeSummary& mode) {

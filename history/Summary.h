@@ -45,8 +45,8 @@ FolderLookup findHighWaterFolder(const std::filesystem::path& given);
 // The seven modes in table order, nothing read yet.
 std::vector<ModeSummary> trackedModes();
 // Reads each mode's value file in `folder`, a value that waits for it (`waiting`) weighed as what
-// it will hold once that lands. Read after the history, so that a peak the plug-in stores between
-// the two reads shows as a value file above the history, never as a lost peak.
+// it will hold once that lands (onceLanded, as the plug-in's next start lands it). Read after the history, so that a
+// peak the plug-in stores between the two reads shows as a value file above the history, never as a lost peak.
 void readValueFiles(const std::filesystem::path& folder, const WaitingValues& waiting, std::vector<ModeSummary>& modes);
 // Makes `row` its mode's best so far: addToSummary's rare step, kept out of its line.
 void takeAsBest(ModeSummary& summary, const ReadRow& row);
@@ -79,8 +79,9 @@ std::string readingNote(const HistoryReading& reading);
 
 enum class RestoreOutcome { restored, raisedMeanwhile, unreadable, notWritten };
 
-// Raises the value file at `path` to `best`, reading it once more right before the write: a value
-// raised to `best` or more meanwhile is never lowered, a file turned unreadable is left alone,
+// Raises the value file at `path` to `best`, reading it once more right before the write, with the
+// value that waits for it weighed as the plug-in's next start lands it: a value raised to `best`
+// or more meanwhile is never lowered, a file turned unreadable is left alone,
 // and a missing file is created only where no other writer made one meanwhile. Never writes a
 // negative number.
 RestoreOutcome restoreValueFile(const std::filesystem::path& path, int32_t best);

@@ -545,4 +545,28 @@ TEST(HistoryReading, RestoreAValueChangedSinceTheSummaryIsNeverLowered) {
   EXPECT_FALSE(fs::exists(folder.path() / "duelMMR.txt")) << "never a negative value";
 }
 
+// A typed value waits for the value file, which holds the history's best: the summary weighs it
+// as the next start lands it, a lost peak, and restore brings the best back over it, after it, so
+// that the start then keeps the best.
+TEST(HistoryReading, RestoreWeighsAWaitingTypedValueAsTheNextStartLandsIt) {
+  TempDir folder;
+  const fs::path path = folder.path() / "duelMMR.txt";
+  writeBytes(path, "1500");
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  writeBytes(folder.path() / "HighWater-waiting.999999001.csv",
+             "duelMMR.txt,1300,typed," + std::to_string(filestore::clockNow()) + "\r\n");
+  const TrackedMode& duel = *findModeByVarName("duelMMR");
+  const std::optional<WaitingValue> waiting = valuesWaitingIn(folder.path())[tableIndex(duel)];
+  std::vector<ReadRow> rows(1);
+  rows[0].mode = &duel;
+  rows[0].rating = 1500;
+  const std::vector<ModeSummary> modes = summarise(folder.path(), rows, valuesWaitingIn(folder.path()));
+  EXPECT_EQ(modes[tableIndex(duel)].storedValue, 1300);
+  EXPECT_EQ(summaryNote(modes[tableIndex(duel)]), "lost peak: restore brings back 1500");
+  EXPECT_EQ(restoreValueFile(path, 1500), RestoreOutcome::restored);
+  EXPECT_EQ(readBytes(path), "1500");
+  EXPECT_EQ(onceLanded(readStoredValue(path), waiting).value, 1500) << "the typed value lands on nothing now";
+  EXPECT_EQ(restoreValueFile(path, 1500), RestoreOutcome::raisedMeanwhile);
+}
+
 }  // namespace
