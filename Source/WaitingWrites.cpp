@@ -129,10 +129,10 @@ void WaitingWrites::add(const TrackedMode& mode, WaitingValue value) {
 void WaitingWrites::landValues(const Paths& paths, std::chrono::milliseconds lockWait, const Shown& onShown,
                                Landing& landing) {
   if (!anyValue(values_) && !anyValue(fresh_) && others_.empty()) return;
-  // One turn at the history for all the values: no other HighWater writer reads or writes a value
+  // One turn at the folder for all the values: no other HighWater writer reads or writes a value
   // file, or lands a waiting file, between this one's reads and writes. Where no turn can be taken
-  // (the history is absent), the values land all the same.
-  const filestore::Turn turn(paths.history, lockWait);
+  // (the folder cannot be looked at), the values land all the same.
+  const filestore::Turn turn(paths.history.parent_path(), lockWait);
   // Fresh values come now, in the turn: no value of another writer's can come after them unseen.
   const int64_t now = filestore::clockNow();
   for (std::size_t i = 0; i < kModeCount; ++i) {

@@ -85,12 +85,11 @@ bool appendInTurn(int descriptor, const fs::path& path, int64_t before, std::str
   return appended;
 }
 
-// Takes this writer's turn at the file; the file's length, read in the turn so that no other
-// writer's lines come between the look at the end and the lines, nor are cut away with them; -1
-// when the turn was not taken.
-int64_t lengthInTurn(int descriptor, std::chrono::milliseconds lockWait) {
-  return takeTurn(descriptor, lockWait) ? regularFileSize(descriptor) : -1;
-}
+// This writer's turn at the folder that holds `path`, taken before the file is opened and its
+// length read, so that no other writer's lines come between the look at the end and the lines,
+// nor are cut away with them, whatever was put in the file's place meanwhile; kNoHold when it was
+// not taken.
+Hold turnAt(const fs::path& path, std::chrono::milliseconds lockWait) { return takeTurn(folderOf(path), lockWait); }
 
 }  // namespace
 
@@ -203,20 +202,22 @@ bool replaceFile(const fs::path& path, std::string_view bytes, std::chrono::mill
 
 bool appendLines(const fs::path& path, std::string_view lines, std::chrono::milliseconds lockWait,
                  std::string_view start) {
+  const Hold turn = turnAt(path, lockWait);
+  if (turn == kNoHold) return false;
   const int descriptor = openForAppending(path, lockWait);
-  if (descriptor < 0) return false;
-  const int64_t before = lengthInTurn(descriptor, lockWait);
+  const int64_t before = descriptor >= 0 ? regularFileSize(descriptor) : -1;
   const bool appended = before >= 0 && appendInTurn(descriptor, path, before, lines, lockWait, start);
-  endTurn(descriptor);
-  closeFile(descriptor);
+  if (descriptor >= 0) closeFile(descriptor);
+  endTurn(turn);
   return appended;
 }
 
 bool appendPlanned(const fs::path& path, const AppendPlanner& plan, std::chrono::milliseconds lockWait,
                    std::string_view start) {
+  const Hold turn = turnAt(path, lockWait);
+  if (turn == kNoHold) return false;
   const int descriptor = openForAppending(path, lockWait);
-  if (descriptor < 0) return false;
-  const int64_t size = lengthInTurn(descriptor, lockWait);
+  const int64_t size = descriptor >= 0 ? regularFileSize(descriptor) : -1;
   const std::optional<std::string> content = size >= 0 ? readFirst(descriptor, size) : std::nullopt;
   bool appended = false;
   if (content) {
@@ -225,19 +226,21 @@ bool appendPlanned(const fs::path& path, const AppendPlanner& plan, std::chrono:
     const bool cut = keep == size || cutBack(descriptor, path, keep, lockWait);
     appended = cut && (planned.lines.empty() || appendInTurn(descriptor, path, keep, planned.lines, lockWait, start));
   }
-  endTurn(descriptor);
-  closeFile(descriptor);
+  if (descriptor >= 0) closeFile(descriptor);
+  endTurn(turn);
   return appended;
 }
 
-Turn::Turn(const fs::path& path, std::chrono::milliseconds lockWait) : descriptor_(openForTurns(path)) {
-  if (descriptor_ >= 0) outcome_ = takeTurn(descriptor_, lockWait) ? Outcome::taken : Outcome::refused;
+Turn::Turn(const fs::path& folder, std::chrono::milliseconds lockWait) : turn_(takeTurn(folder, lockWait)) {
+  if (turn_ != kNoHold) {
+    outcome_ = Outcome::taken;
+  } else if (failedForAMoment()) {
+    outcome_ = Outcome::refused;
+  }
 }
 
 Turn::~Turn() {
-  if (descriptor_ < 0) return;
-  if (outcome_ == Outcome::taken) endTurn(descriptor_);
-  closeFile(descriptor_);
+  if (turn_ != kNoHold) endTurn(turn_);
 }
 
 FolderState makeFolder(const fs::path& folder) {

@@ -19,7 +19,7 @@ namespace filestore {
 
 // How long a write waits out another program that holds its file for a moment (a scanner, an
 // indexer, a reader, refused on Windows as a sharing violation or access denied; on both, another
-// HighWater writer taking its turn at the history) before it counts as failed. During play the
+// HighWater writer taking its turn at the folder) before it counts as failed. During play the
 // game's thread is held only briefly; the last chance before unloading waits longer.
 inline constexpr std::chrono::milliseconds kBriefWait{50};
 inline constexpr std::chrono::milliseconds kLastChanceWait{1000};
@@ -96,18 +96,19 @@ using AppendPlanner = std::function<AppendPlan(std::string_view content)>;
 bool appendPlanned(const std::filesystem::path& path, const AppendPlanner& plan,
                    std::chrono::milliseconds lockWait = kBriefWait, std::string_view start = {});
 
-// The writers' turn at a file HighWater never replaces (the history), held for as long as the object
-// lives: the same turn appends take, so that a writer may read another file, decide, and replace it
-// while no other HighWater writer does the same.
+// The writers' turn at a data folder, held for as long as the object lives: the same turn appends
+// to the folder's files take, so that a writer may read a file, decide, and replace it while no
+// other HighWater writer does the same. It is the folder's, not a file's: a file put in another's
+// place, a file no one may write and a program that holds one take nothing from it.
 class Turn {
  public:
   enum class Outcome {
     taken,
     refused,   // another writer held it for longer than the wait
-    unopened,  // the file cannot be opened (absent, a right refused): no turn can be taken there
+    unopened,  // the folder cannot be looked at (removed, a right refused): no turn can be taken there
   };
 
-  Turn(const std::filesystem::path& path, std::chrono::milliseconds lockWait);
+  Turn(const std::filesystem::path& folder, std::chrono::milliseconds lockWait);
   Turn(const Turn&) = delete;
   Turn& operator=(const Turn&) = delete;
   ~Turn();
@@ -115,7 +116,7 @@ class Turn {
   Outcome outcome() const { return outcome_; }
 
  private:
-  int descriptor_ = -1;
+  std::intptr_t turn_;
   Outcome outcome_ = Outcome::unopened;
 };
 

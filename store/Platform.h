@@ -55,9 +55,6 @@ int openForReading(const std::filesystem::path& path, bool& missing);
 // Every write lands at the end of the file in one step, and no program that reads the file or
 // holds it open is refused because of it. A brief lock is waited out up to `lockWait`.
 int openForAppending(const std::filesystem::path& path, std::chrono::milliseconds lockWait);
-// Opens an existing file only to take writers' turns at it (takeTurn); nothing is read or written
-// through it, and others may go on reading, writing and replacing it meanwhile.
-int openForTurns(const std::filesystem::path& path);
 // Makes a temporary file of this process, empty, to write; on POSIX it never follows a link
 // someone put in its place.
 int openTemporary(const std::filesystem::path& path);
@@ -130,11 +127,15 @@ bool markHeld(const std::filesystem::path& folder, unsigned long mark);
 // not tell, or may not be asked.
 bool processRanAt(unsigned long process, int64_t when);
 
-// The turn at a file HighWater's writers take before appending: an exclusive lock on one byte far
-// past any end the file will reach, so that no reader or writer of its content is ever refused.
-// Held until endTurn or until the descriptor closes.
-bool takeTurn(int descriptor, std::chrono::milliseconds lockWait);
-void endTurn(int descriptor);
+// The writers' turn at a data folder, waited for up to `lockWait` (POSIX: an exclusive flock of
+// the folder, which does not meet its marks' locks; Windows: a named mutex of the folder's
+// identity, one that its owner's end left behind counting as free), held until endTurn or the
+// process's end. No file in the folder is opened for it, so no file's mode, no program that holds
+// a file and no file put in another's place takes it away or refuses it. kNoHold when it was not
+// taken: failedForAMoment() then tells another writer's turn, held past the wait, from a folder
+// that cannot be looked at.
+Hold takeTurn(const std::filesystem::path& folder, std::chrono::milliseconds lockWait);
+void endTurn(Hold turn);
 
 }  // namespace platform
 }  // namespace filestore

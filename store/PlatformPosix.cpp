@@ -40,9 +40,6 @@ int openRetrying(const fs::path& path, int flags) {
   return retryingOnSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC, 0666); });
 }
 
-// Far past any end the file will reach: see takeTurn.
-constexpr off_t kTurnByte = off_t{1} << 62;
-
 int openFolder(const fs::path& folder) { return openRetrying(folder, O_RDONLY | O_DIRECTORY); }
 
 // One byte at `offset`, for the locks of open file descriptions.
@@ -118,9 +115,6 @@ int openForReading(const fs::path& path, bool& missing) {
 int openForAppending(const fs::path& path, std::chrono::milliseconds /*lockWait: POSIX opens wait for no one*/) {
   return openRetrying(path, O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK);
 }
-
-// Read and write: a write lock needs a descriptor that may write.
-int openForTurns(const fs::path& path) { return openRetrying(path, O_RDWR | O_NONBLOCK); }
 
 int openTemporary(const fs::path& path) { return openRetrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW); }
 
@@ -242,8 +236,13 @@ Hold holdMark(const fs::path& folder, unsigned long mark) {
   return descriptor;
 }
 
-// Closing the descriptor drops the lock at once.
-void dropMark(Hold mark) { ::close(static_cast<int>(mark)); }
+// Let go of before the descriptor closes, so that a close that fails leaves no mark behind.
+void dropMark(Hold mark) {
+  struct flock lock = byteAt(F_UNLCK, 0);
+  lock.l_len = 0;
+  ::fcntl(static_cast<int>(mark), F_OFD_SETLK, &lock);
+  ::close(static_cast<int>(mark));
+}
 
 bool markHeld(const fs::path& folder, unsigned long mark) {
   const int descriptor = openFolder(folder);
@@ -263,17 +262,25 @@ bool processRanAt(unsigned long process, int64_t when) {
   return !stat || (!stat->ended && stat->started <= when);
 }
 
-bool takeTurn(int descriptor, std::chrono::milliseconds lockWait) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kTurnByte;
-  lock.l_len = 1;
-  return waitingOutLocks(lockWait, [&] { return ::fcntl(descriptor, F_SETLK, &lock) == 0; });
+Hold takeTurn(const fs::path& folder, std::chrono::milliseconds lockWait) {
+  const int descriptor = openFolder(folder);
+  if (descriptor < 0) {
+    // A folder that cannot be opened is no other writer's turn.
+    if (failedForAMoment()) errno = EIO;
+    return kNoHold;
+  }
+  if (waitingOutLocks(lockWait, [&] { return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0; })) return descriptor;
+  const int refused = errno;
+  ::close(descriptor);
+  errno = refused;
+  return kNoHold;
 }
 
-// Closing the descriptor drops the lock at once.
-void endTurn(int /*descriptor*/) {}
+// Given back before the descriptor closes, so that a close that fails leaves no turn behind.
+void endTurn(Hold turn) {
+  ::flock(static_cast<int>(turn), LOCK_UN);
+  ::close(static_cast<int>(turn));
+}
 
 }  // namespace platform
 }  // namespace filestore

@@ -1,6 +1,6 @@
 // The file store's platform calls on Windows: handles that share reading, writing and deleting,
-// locks on single bytes through LockFileEx, named objects of a folder's identity, and brief locks
-// of other programs waited out.
+// named objects of a folder's identity for its marks and its writers' turn, and brief locks of
+// other programs waited out.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -37,9 +37,6 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Far past any end the file will reach: the writers' turn.
-constexpr int64_t kTurnByte = int64_t{1} << 62;
-
 HANDLE handleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
 
 // Where a call on a handle starts, for the calls that take an offset.
@@ -48,19 +45,6 @@ OVERLAPPED at(int64_t offset) {
   overlapped.Offset = static_cast<DWORD>(offset);
   overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
   return overlapped;
-}
-
-// Locks or unlocks one byte of the file, without waiting; `flags` as LockFileEx takes them.
-bool lockByte(int descriptor, int64_t offset, DWORD flags) {
-  OVERLAPPED where = at(offset);
-  return LockFileEx(handleOf(descriptor), flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) != 0;
-}
-
-// Windows drops a lock only some time after its handle is closed; whoever comes next should
-// not have to wait for that.
-void unlockByte(int descriptor, int64_t offset) {
-  OVERLAPPED where = at(offset);
-  UnlockFileEx(handleOf(descriptor), 0, 1, 0, &where);
 }
 
 // The last call failed with access denied, and the file is read-only: Windows refuses every write
@@ -147,14 +131,6 @@ int openForReading(const fs::path& path, bool& missing) {
                                       _O_RDONLY);
   missing = descriptor < 0 && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
   return descriptor;
-}
-
-// A handle that may read is enough to lock a byte, and it shares with a program that refuses
-// others the right to write (a spreadsheet that has the file open).
-int openForTurns(const fs::path& path) {
-  return descriptorOf(
-      CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
-      _O_RDONLY);
 }
 
 // The handle may only append (FILE_APPEND_DATA without FILE_WRITE_DATA), so that every write lands
@@ -371,12 +347,26 @@ bool processRanAt(unsigned long process, int64_t when) {
 }
 
 // Also keeps two appends apart where the file system does not (Wine makes an append-only write a
-// look at the size followed by a write there).
-bool takeTurn(int descriptor, std::chrono::milliseconds lockWait) {
-  return waitingOutLocks(lockWait, [&] { return lockByte(descriptor, kTurnByte, LOCKFILE_EXCLUSIVE_LOCK); });
+// look at the size followed by a write there). A mutex is its owning thread's: each turn is given
+// back within the call that took it, on its thread.
+Hold takeTurn(const fs::path& folder, std::chrono::milliseconds lockWait) {
+  const std::optional<std::wstring> name = objectName(folder, L"turn");
+  if (!name) return kNoHold;
+  const HANDLE turn = CreateMutexW(nullptr, FALSE, name->c_str());
+  if (turn == nullptr) return kNoHold;
+  const DWORD waited = WaitForSingleObject(turn, static_cast<DWORD>(lockWait.count()));
+  // An owner that ended without giving the turn back is a writer gone: the turn is free.
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return reinterpret_cast<Hold>(turn);
+  const DWORD failure = waited == WAIT_TIMEOUT ? ERROR_LOCK_VIOLATION : GetLastError();
+  CloseHandle(turn);
+  SetLastError(failure);
+  return kNoHold;
 }
 
-void endTurn(int descriptor) { unlockByte(descriptor, kTurnByte); }
+void endTurn(Hold turn) {
+  ReleaseMutex(reinterpret_cast<HANDLE>(turn));
+  CloseHandle(reinterpret_cast<HANDLE>(turn));
+}
 
 }  // namespace platform
 }  // namespace filestore

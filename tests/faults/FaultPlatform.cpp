@@ -25,6 +25,8 @@ struct Life {
   bool lastFailedByPlan = false;
   std::set<int> open;                            // the descriptors this life holds
   std::set<filestore::systemCalls::Hold> marks;  // the marks it holds
+  std::set<filestore::systemCalls::Hold> turns;  // the turn it holds
+  std::function<void(std::string_view)> onCall;
 };
 
 // The numbers of the lives that run now, on any thread, and the lives themselves: one per thread,
@@ -51,6 +53,8 @@ void endLife() {
   life.open.clear();
   for (const filestore::systemCalls::Hold mark : life.marks) filestore::systemCalls::dropMark(mark);
   life.marks.clear();
+  for (const filestore::systemCalls::Hold turn : life.turns) filestore::systemCalls::endTurn(turn);
+  life.turns.clear();
   life.ended = true;
   const std::lock_guard<std::mutex> lock(runningMutex);
   running.erase(life.number);
@@ -65,6 +69,7 @@ bool isRunning(unsigned long number) {
 std::optional<Fault> faultAt(const char* name) {
   Life& life = currentLife();
   if (life.ended) return Fault::ended;
+  if (life.onCall) life.onCall(name);
   life.calls.emplace_back(name);
   life.lastFailedByPlan = false;
   if (static_cast<int>(life.calls.size()) != life.plan.call) return std::nullopt;
@@ -114,6 +119,8 @@ void startLife(Plan plan) {
   running.insert(life.number);
 }
 
+void onEachCall(std::function<void(std::string_view call)> hook) { currentLife().onCall = std::move(hook); }
+
 const std::vector<std::string>& callsMade() { return currentLife().calls; }
 
 bool ended() { return currentLife().ended; }
@@ -147,11 +154,6 @@ int openForReading(const fs::path& path, bool& missing) {
 int openForAppending(const fs::path& path, std::chrono::milliseconds lockWait) {
   if (faultAt("openForAppending")) return -1;
   return platformFaults::opened(os::openForAppending(path, lockWait));
-}
-
-int openForTurns(const fs::path& path) {
-  if (faultAt("openForTurns")) return -1;
-  return platformFaults::opened(os::openForTurns(path));
 }
 
 int openTemporary(const fs::path& path) {
@@ -256,12 +258,17 @@ bool processRanAt(unsigned long process, int64_t when) {
   return os::processRanAt(process, when);
 }
 
-bool takeTurn(int descriptor, std::chrono::milliseconds lockWait) {
-  return !faultAt("takeTurn") && os::takeTurn(descriptor, lockWait);
+Hold takeTurn(const fs::path& folder, std::chrono::milliseconds lockWait) {
+  if (faultAt("takeTurn")) return kNoHold;
+  const Hold turn = os::takeTurn(folder, lockWait);
+  if (turn != kNoHold) currentLife().turns.insert(turn);
+  return turn;
 }
 
-void endTurn(int descriptor) {
-  if (!faultAt("endTurn")) os::endTurn(descriptor);
+void endTurn(Hold turn) {
+  if (faultAt("endTurn")) return;
+  currentLife().turns.erase(turn);
+  os::endTurn(turn);
 }
 
 }  // namespace filestore::platform

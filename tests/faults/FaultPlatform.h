@@ -7,6 +7,7 @@
 // several can run side by side, each in a folder of its own.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ struct Plan {
 
 // Starts a new life of the process on this thread under `plan`: no call counted, nothing ended.
 void startLife(Plan plan = {});
+// Calls `hook` with the name of each call this life makes from now on, before the call is counted
+// or passed on: a test acts there (another host's write while this one is in its turn).
+void onEachCall(std::function<void(std::string_view call)> hook);
 // The calls of this life so far, by name, in order.
 const std::vector<std::string>& callsMade();
 // Whether this life has ended.

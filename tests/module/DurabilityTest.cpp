@@ -29,7 +29,7 @@ const std::string& kHeader = expected::kHistoryHeader;
 // The system calls through which the plug-in reaches its files.
 const char* const kFileCalls =
     "trace=openat,read,pread64,write,close,fsync,fdatasync,rename,renameat2,link,unlink,ftruncate,mkdir,newfstatat,"
-    "fstat,statx,access,faccessat,faccessat2,getdents64,fcntl,lseek";
+    "fstat,statx,access,faccessat,faccessat2,getdents64,fcntl,flock,lseek";
 
 // The calls that a signal may interrupt with EINTR, and that are then made again: interrupted,
 // each must end exactly as it would have uninterrupted.
@@ -263,18 +263,20 @@ TEST_F(Durability, ANewPeakReachesTheDiskBeforeItCounts) {
                                                       : line.find("HighWater.csv") != std::string::npos ? " history"
                                                                                                         : " folder"));
   }
-  // The duel peak: from the turn at the history, taken just before its temporary file, to its row.
+  // The duel peak: from the turn at the folder, taken just before its value file is read, to the
+  // end of its row's turn.
   const auto temporary = std::find(calls.begin(), calls.end(), "openat temporary");
   ASSERT_NE(temporary, calls.end());
-  const auto start = std::find(std::make_reverse_iterator(temporary), calls.rend(), "openat history").base() - 1;
+  const auto start = std::find(std::make_reverse_iterator(temporary), calls.rend(), "openat folder").base() - 1;
   const auto rowWritten = std::find(temporary, calls.end(), "write history");
   ASSERT_NE(rowWritten, calls.end());
-  const auto end = std::find(rowWritten, calls.end(), "close history") + 1;
-  EXPECT_EQ(std::vector<std::string>(start, end),
-            (std::vector<std::string>{"openat history", "openat value file", "close value file", "openat temporary",
-                                      "write temporary", "fsync temporary", "close temporary", "rename temporary",
-                                      "openat folder", "fsync folder", "close folder", "close history",
-                                      "openat history", "write history", "fsync history", "close history"}));
+  const auto end = std::find(std::find(rowWritten, calls.end(), "close history"), calls.end(), "close folder") + 1;
+  EXPECT_EQ(
+      std::vector<std::string>(start, end),
+      (std::vector<std::string>{"openat folder", "openat value file", "close value file", "openat temporary",
+                                "write temporary", "fsync temporary", "close temporary", "rename temporary",
+                                "openat folder", "fsync folder", "close folder", "close folder", "openat folder",
+                                "openat history", "write history", "fsync history", "close history", "close folder"}));
 }
 
 TEST_F(Durability, TwoHostsOnOneFolderAndAReader) {

@@ -259,7 +259,7 @@ TEST_F(Fault, AReadOnlyHistoryKeepsItsRows) {
   otherPeaksKept();
 }
 
-// Another writer holds the history's turn through a game with four new peaks and its end, or
+// Another writer holds the folder's turn through a game with four new peaks and its end, or
 // while the game is killed: the rows, and the values that are stored in that turn, wait on the
 // disk, and the first start after it lets go writes all four of each, the rows in order; a second
 // start adds nothing.
@@ -274,7 +274,7 @@ TEST_F(Fault, RowsHeldOutThroughTheEndOrAKillLandAtTheNextStart) {
     useDataPath(killed ? "killed" : "ended");
     storedPeaks();
     {
-      HistoryTurnHeld held(history());
+      TurnHeld held(folder());
       ASSERT_TRUE(held.held());
       if (killed) {
         EXPECT_EQ(corvanhostKilledWhileRowsWait(data, peaks, 4), SIGKILL);

@@ -483,7 +483,7 @@ class PowerCut : public ::testing::Test {
     traced("load\nonline on\n" + matchScript(10, 1500) + matchScript(11, 1600) + matchScript(10, 1700) +
            "unload\nload\nonline on\n" + matchScript(13, 1800) + matchScript(10, 1900) + "unload\n");
     {
-      HistoryTurnHeld held(data / kFolder / kHistoryName);
+      TurnHeld held(data / kFolder);
       EXPECT_TRUE(held.held());
       traced("load\nonline on\n" + matchScript(11, 1950) + matchScript(13, 1960) + matchScript(27, 1965) + "unload\n");
     }

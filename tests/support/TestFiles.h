@@ -15,6 +15,7 @@
 #else
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -132,21 +133,17 @@ class DiskFull {
   void (*savedHandler_)(int) = nullptr;
 };
 
-// Another HighWater writer's turn at the history, held by this process while the object lives:
-// the lock on one byte far past its end. Other processes' appends wait for it and then fail.
-class HistoryTurnHeld {
+// Another HighWater writer's turn at the data folder, held by this process while the object lives:
+// an exclusive flock of the folder. Other writers' appends and value files wait for it and then
+// fail.
+class TurnHeld {
  public:
-  explicit HistoryTurnHeld(const std::filesystem::path& history) : descriptor_(open(history.c_str(), O_RDWR)) {
-    struct flock turn {};
-    turn.l_type = F_WRLCK;
-    turn.l_whence = SEEK_SET;
-    turn.l_start = off_t{1} << 62;
-    turn.l_len = 1;
-    held_ = descriptor_ >= 0 && fcntl(descriptor_, F_SETLK, &turn) == 0;
+  explicit TurnHeld(const std::filesystem::path& folder) : descriptor_(open(folder.c_str(), O_RDONLY | O_DIRECTORY)) {
+    held_ = descriptor_ >= 0 && flock(descriptor_, LOCK_EX | LOCK_NB) == 0;
   }
-  HistoryTurnHeld(const HistoryTurnHeld&) = delete;
-  HistoryTurnHeld& operator=(const HistoryTurnHeld&) = delete;
-  ~HistoryTurnHeld() { letGo(); }
+  TurnHeld(const TurnHeld&) = delete;
+  TurnHeld& operator=(const TurnHeld&) = delete;
+  ~TurnHeld() { letGo(); }
 
   bool held() const { return held_; }
   void letGo() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -210,8 +211,8 @@ TEST(Storage, AppendHistoryRowRowsThatCouldNotBeAppendedWaitAndLandInOrder) {
 }
 
 #if !defined(_WIN32)
-// Another HighWater writer's turn at the history, held for a moment by another process: the
-// append waits it out instead of failing. The turn is the lock on one byte far past the end.
+// Another HighWater writer's turn at the folder, held for a moment by another process: the append
+// waits it out instead of failing. The turn is an exclusive flock of the folder.
 TEST(Storage, AppendHistoryRowAnotherWritersBriefTurnIsWaitedOut) {
   PluginHarness h;
   fs::create_directory(h.folder());
@@ -221,13 +222,8 @@ TEST(Storage, AppendHistoryRowAnotherWritersBriefTurnIsWaitedOut) {
   const pid_t writer = fork();
   ASSERT_NE(writer, -1);
   if (writer == 0) {
-    const int descriptor = open(h.historyFile().c_str(), O_WRONLY);
-    struct flock turn {};
-    turn.l_type = F_WRLCK;
-    turn.l_whence = SEEK_SET;
-    turn.l_start = off_t{1} << 62;
-    turn.l_len = 1;
-    const char done = fcntl(descriptor, F_SETLK, &turn) == 0 ? 'y' : 'n';
+    const int descriptor = open(h.folder().c_str(), O_RDONLY | O_DIRECTORY);
+    const char done = flock(descriptor, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
     (void)!write(ready[1], &done, 1);
     usleep(10'000);
     _exit(0);

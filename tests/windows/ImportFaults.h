@@ -115,22 +115,26 @@ inline BOOL WINAPI setEndOfFile(HANDLE file) {
   if (strike("SetEndOfFile")) return FALSE;
   return SetEndOfFile(file);
 }
-inline BOOL WINAPI lockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD low, DWORD high, LPOVERLAPPED at) {
-  if (strike("LockFileEx")) return FALSE;
-  return LockFileEx(file, flags, reserved, low, high, at);
-}
-inline BOOL WINAPI unlockFileEx(HANDLE file, DWORD reserved, DWORD low, DWORD high, LPOVERLAPPED at) {
-  if (strike("UnlockFileEx")) return FALSE;
-  return UnlockFileEx(file, reserved, low, high, at);
-}
 // The named objects and processes the plug-in looks at, and only those: the module's run time
 // calls some of the same functions for objects of its own, which are passed on uncounted.
 inline bool isHighWaterObject(LPCWSTR name) {
   return name != nullptr && std::wstring_view(name).starts_with(L"Local\\HighWater-");
 }
-// The process the plug-in has open to look at (one at a time); a plain handle, so that no
-// thread's start runs code.
+// The process the plug-in has open to look at and its writers' turn (one of each at a time);
+// plain handles, so that no thread's start runs code.
 inline thread_local HANDLE gProcessLookedAt = nullptr;
+inline thread_local HANDLE gTurn = nullptr;
+inline HANDLE WINAPI createMutexW(LPSECURITY_ATTRIBUTES security, BOOL owned, LPCWSTR name) {
+  if (!isHighWaterObject(name)) return CreateMutexW(security, owned, name);
+  if (strike("CreateMutexW")) return nullptr;
+  const HANDLE turn = CreateMutexW(security, owned, name);
+  if (turn != nullptr) gTurn = turn;
+  return turn;
+}
+inline BOOL WINAPI releaseMutex(HANDLE mutex) {
+  if (mutex == gTurn && strike("ReleaseMutex")) return FALSE;
+  return ReleaseMutex(mutex);
+}
 inline HANDLE WINAPI createEventW(LPSECURITY_ATTRIBUTES security, BOOL manual, BOOL initial, LPCWSTR name) {
   if (isHighWaterObject(name) && strike("CreateEventW")) return nullptr;
   return CreateEventW(security, manual, initial, name);
@@ -155,13 +159,14 @@ inline BOOL WINAPI getProcessTimes(HANDLE process, LPFILETIME created, LPFILETIM
   return GetProcessTimes(process, created, exited, kernel, user);
 }
 inline DWORD WINAPI waitForSingleObject(HANDLE object, DWORD milliseconds) {
-  if (object == gProcessLookedAt && strike("WaitForSingleObject")) return WAIT_FAILED;
+  if ((object == gProcessLookedAt || object == gTurn) && strike("WaitForSingleObject")) return WAIT_FAILED;
   return WaitForSingleObject(object, milliseconds);
 }
 // A close that fails still lets the handle go, as Windows does; only its answer is the failure.
 inline BOOL WINAPI closeHandle(HANDLE handle) {
   const bool fails = strike("CloseHandle");
   if (handle == gProcessLookedAt) gProcessLookedAt = nullptr;
+  if (handle == gTurn) gTurn = nullptr;
   const BOOL closed = CloseHandle(handle);
   if (fails) SetLastError(gPlan.error);
   return fails ? FALSE : closed;
@@ -207,8 +212,6 @@ inline const Hook kHooks[] = {
     {"DeleteFileW", reinterpret_cast<void*>(&deleteFileW)},
     {"SetFilePointerEx", reinterpret_cast<void*>(&setFilePointerEx)},
     {"SetEndOfFile", reinterpret_cast<void*>(&setEndOfFile)},
-    {"LockFileEx", reinterpret_cast<void*>(&lockFileEx)},
-    {"UnlockFileEx", reinterpret_cast<void*>(&unlockFileEx)},
     {"CloseHandle", reinterpret_cast<void*>(&closeHandle)},
     {"CreateEventW", reinterpret_cast<void*>(&createEventW)},
     {"OpenEventW", reinterpret_cast<void*>(&openEventW)},
@@ -216,6 +219,8 @@ inline const Hook kHooks[] = {
     {"OpenProcess", reinterpret_cast<void*>(&openProcess)},
     {"GetProcessTimes", reinterpret_cast<void*>(&getProcessTimes)},
     {"WaitForSingleObject", reinterpret_cast<void*>(&waitForSingleObject)},
+    {"CreateMutexW", reinterpret_cast<void*>(&createMutexW)},
+    {"ReleaseMutex", reinterpret_cast<void*>(&releaseMutex)},
     {"_wopen", reinterpret_cast<void*>(&wopen)},
     {"_write", reinterpret_cast<void*>(&write)},
     {"_read", reinterpret_cast<void*>(&read)},

@@ -198,8 +198,8 @@ class WindowsFault : public ::testing::Test {
 // Two hosts on one folder, the second a copy of the module (its own instance), while the first
 // one's history appends fail: the second host's rows, appended just before the first takes its
 // turn and while it holds it, are never cut away with the first one's failed lines. Each row lands
-// once. This fails when the first reads the history's end before its turn is taken, or takes its
-// turn shared.
+// once. This fails when the first reads the history's end before its turn is taken, or when the
+// turn does not keep the two apart.
 TEST_F(WindowsFault, AnotherHostsRowsSurviveAFailedAppend) {
   worker.arrange(kScenarios[0]);
   const fs::path module = pathFromText(HIGHWATER_MODULE);
@@ -216,13 +216,16 @@ TEST_F(WindowsFault, AnotherHostsRowsSurviveAFailedAppend) {
     first.run(parseScript("load\nonline on\nplaylist 10\nrank 10 16 0 20\n"));
     second.run(parseScript("load\nonline on\nplaylist 11\nrank 11 16 0 20\n"));
 
-    // The second host appends while the first has opened the history and waits for its turn;
-    // then the first one's write fails.
+    // The second host runs on a thread of its own, as another process would: the turn, a mutex,
+    // is its owning thread's.
+    const auto secondRuns = [&](const char* script) { std::thread([&] { second.run(parseScript(script)); }).join(); };
+    // The second host appends while the first is about to take its turn; then the first one's
+    // write fails.
     bool beforeTurn = true;
     faults::gOnCall = [&](std::string_view name) {
-      if (name == "LockFileEx" && beforeTurn) {
+      if (name == "CreateMutexW" && beforeTurn) {
         beforeTurn = false;
-        second.run(parseScript("rating 11 1600\nevent matchend\n"));
+        secondRuns("rating 11 1600\nevent matchend\n");
       } else if (name == "_write" && !beforeTurn) {
         faults::gPlan = {faults::gCalls + 1, ERROR_DISK_FULL, false};
       }
@@ -233,10 +236,10 @@ TEST_F(WindowsFault, AnotherHostsRowsSurviveAFailedAppend) {
     // fails.
     bool inTurn = false;
     faults::gOnCall = [&](std::string_view name) {
-      if (name == "LockFileEx") inTurn = true;
+      if (name == "WaitForSingleObject") inTurn = true;
       if (name == "_write" && inTurn) {
         inTurn = false;
-        second.run(parseScript("rating 11 1700\nevent matchend\n"));
+        secondRuns("rating 11 1700\nevent matchend\n");
         faults::gPlan = {faults::gCalls + 1, ERROR_DISK_FULL, false};
       }
     };
