@@ -27,6 +27,7 @@ onServer() {
 # The services the boot starts inherit its handles, and through them the server would hold this
 # test's output open: ctest would count it running until the cleanup test, which waits for it.
 startServer() {
+  mkdir -p "$prefixes/$1"
   WINEPREFIX=$prefixes/$1 "$wineserver" -p 2>>"$prefixes/$1.log"
   onServer "$1" wineboot --init </dev/null >/dev/null
 }
