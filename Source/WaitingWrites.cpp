@@ -170,14 +170,25 @@ void WaitingWrites::landValues(const Paths& paths, std::chrono::milliseconds loc
   }
 
   bool ownChanged = false;
+  const fs::path ownFile = waitingFilePath(paths.hostData, filestore::currentProcess());
   for (const TrackedMode& mode : modesInTableOrder()) {
     const std::size_t i = tableIndex(mode);
     const fs::path valueFile = valueFilePath(paths.hostData, mode.varName);
     // A candidate is weighed first, against what the file holds: above it, it becomes this
     // process's peak, at the candidate's time, and its row waits with this process's rows.
+    // A peak of the candidate's time is the candidate, become a peak before (by a run that ended
+    // before its file was written without the candidate): its row waits already.
+    const auto becamePeak = [&](int64_t time) {
+      const auto peakAt = [&](const std::optional<WaitingValue>& value) {
+        return value && value->source != ValueSource::candidate && value->time == time;
+      };
+      return peakAt(values_[i]) || std::ranges::any_of(contents, [&](const auto& c) { return peakAt(c.values[i]); });
+    };
     const auto weighCandidate = [&](std::optional<WaitingValue>& candidate, bool own) {
       if (!candidate || candidate->source != ValueSource::candidate) return;
-      const Weighing weighed = weighValue(readStoredValue(valueFile, lockWait), *candidate);
+      const Weighing weighed = becamePeak(candidate->time)
+                                   ? Weighing{Weighing::Verdict::keep, 0}
+                                   : weighValue(readStoredValue(valueFile, lockWait), *candidate);
       if (weighed.verdict == Weighing::Verdict::waits) return;
       if (weighed.verdict == Weighing::Verdict::write) {
         WaitingValue peak{candidate->value, ValueSource::matchPeak, candidate->time, {}};
@@ -189,6 +200,8 @@ void WaitingWrites::landValues(const Paths& paths, std::chrono::milliseconds loc
         values_[i] = peak;
         state_ = grown(state_);
         ownChanged = true;
+        // Its row is on the disk before its peak lands: a power cut between leaves both to land.
+        keep(ownFile, lockWait);
       } else if (own) {
         values_[i].reset();
         ownChanged = true;
@@ -202,16 +215,27 @@ void WaitingWrites::landValues(const Paths& paths, std::chrono::milliseconds loc
       candidateLeft[k] = candidateLeft[k] || (had && !contents[k].values[i]);
     }
 
-    // The other values, of every run, in the order they came, as one value.
-    std::vector<WaitingValue> came;
-    if (values_[i] && values_[i]->source != ValueSource::candidate) came.push_back(*values_[i]);
-    for (const WaitingContent& content : contents) {
-      if (content.values[i] && content.values[i]->source != ValueSource::candidate) came.push_back(*content.values[i]);
+    // The other values, of every run, in the order they came, as one value; but those older than
+    // what the file holds, which landed or gave way to what came after them (their waiting file
+    // could not be written without them), which go unweighed.
+    const auto waits = [](const std::optional<WaitingValue>& value) {
+      return value && value->source != ValueSource::candidate;
+    };
+    if (!waits(values_[i]) && std::ranges::none_of(contents, [&](const auto& c) { return waits(c.values[i]); })) {
+      continue;
     }
-    const std::optional<WaitingValue> inOrder = valueInOrder(std::move(came));
-    if (!inOrder) continue;
-    const WaitingValue& together = *inOrder;
-    const Weighing weighed = weighValue(readStoredValue(valueFile, lockWait), together);
+    const StoredValue stored = readStoredValue(valueFile, lockWait);
+    const auto settled = [&](const WaitingValue& value) {
+      return stored.outcome != filestore::ReadOutcome::missing && stored.written && *stored.written >= value.time;
+    };
+    std::vector<WaitingValue> came;
+    const auto take = [&](const std::optional<WaitingValue>& value) {
+      if (waits(value) && !settled(*value)) came.push_back(*value);
+    };
+    take(values_[i]);
+    for (const WaitingContent& content : contents) take(content.values[i]);
+    const std::optional<WaitingValue> together = valueInOrder(std::move(came));
+    const Weighing weighed = together ? weighValue(stored, *together) : Weighing{Weighing::Verdict::keep, stored.value};
     const bool landed = weighed.verdict == Weighing::Verdict::keep ||
                         (weighed.verdict == Weighing::Verdict::write &&
                          filestore::replaceFile(valueFile, std::to_string(weighed.value), lockWait));
@@ -219,8 +243,9 @@ void WaitingWrites::landValues(const Paths& paths, std::chrono::milliseconds loc
       landing.notStored[i] = together;
       continue;
     }
+    const bool shown = weighed.verdict == Weighing::Verdict::write || stored.outcome == filestore::ReadOutcome::read;
     const bool ownValue = values_[i] && values_[i]->source != ValueSource::candidate;
-    if (!ownValue || values_[i]->value != weighed.value) onShown(mode, weighed.value);
+    if (shown && (!ownValue || values_[i]->value != weighed.value)) onShown(mode, weighed.value);
     if (ownValue) {
       values_[i].reset();
       ownChanged = true;
@@ -235,7 +260,7 @@ void WaitingWrites::landValues(const Paths& paths, std::chrono::milliseconds loc
 
   // A candidate's row is on the disk, in this process's file, before it leaves the other's.
   if (ownChanged) afterLanding();
-  keep(waitingFilePath(paths.hostData, filestore::currentProcess()), lockWait);
+  keep(ownFile, lockWait);
   othersWait_ = {};
   for (std::size_t k = 0; k < others_.size(); ++k) {
     // A file whose rows still wait is written anew once they land; the values that landed meanwhile

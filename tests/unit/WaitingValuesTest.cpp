@@ -293,6 +293,28 @@ TEST_F(ValuesInOrder, AValueLandsOnceThoughItsWaitingFileStays) {
   }
 }
 
+// A value that landed, whose waiting file stays (its row still waits for a history that cannot be
+// appended to), is no part of what comes after it: a later peak that has to wait lands once the
+// file can be written.
+TEST_F(ValuesInOrder, ALandedValueWhoseFileStaysHoldsBackNoLaterOne) {
+  writeBytes(waitingFile(kGone),
+             "Doubles,1350,Champion I Div 2,01/03/2021\r\n" + valueLine("duelMMR.txt", 1250, "typed"));
+  HeldAgainstChanges kept(waitingFile(kGone));
+  if (!kept.holds()) GTEST_SKIP() << "this process may change any file";
+  fs::remove(h.historyFile());
+  fs::create_directory(h.historyFile());  // no append opens a folder
+  start();
+  EXPECT_EQ(duelLoaded(h.newLog()), "MMR value found: 1250");
+  {
+    HeldAgainstChanges held(h.valueFile("duelMMR"));
+    duelMatch(1500.0f);
+  }
+  duelMatch(1000.0f);
+  EXPECT_EQ(readBytes(h.valueFile("duelMMR")), "1500");
+  EXPECT_EQ(h.value("duelMMR"), 1500.0f);
+  fs::remove(h.historyFile());
+}
+
 // Only a well-formed row or value line of a waiting file lands; any other line stays in the file,
 // logged once, and is never appended. Of two peaks for one value file, the higher lands.
 TEST_F(ValuesInOrder, AWaitingFileIsReadStrictly) {
