@@ -145,5 +145,7 @@ TEST_F(FaultPlatform, EveryFailedOrEndedCallOfTheFirstRun) { sweep(kScenarios[1]
 TEST_F(FaultPlatform, EveryFailedOrEndedCallWithFilesMissing) { sweep(kScenarios[2]); }
 TEST_F(FaultPlatform, EveryFailedOrEndedCallOfAStartThatLandsWaitingRows) { sweep(kScenarios[3]); }
 TEST_F(FaultPlatform, EveryFailedOrEndedCallWhileTheHistoryIsHeld) { sweep(kScenarios[4]); }
+TEST_F(FaultPlatform, EveryFailedOrEndedCallWhileAValueWaitsInAFileThatStays) { sweep(kScenarios[5]); }
+TEST_F(FaultPlatform, EveryFailedOrEndedCallOfAStartThatWeighsACandidate) { sweep(kScenarios[6]); }
 
 }  // namespace

@@ -156,7 +156,17 @@ class Durability : public ::testing::Test {
       EXPECT_EQ(readBytes(valueFile(mode.varName)), std::to_string(rating += 100)) << context << ": " << mode.varName;
     }
     const std::vector<std::string> rows = historyRows(folder() / "HighWater.csv", context);
-    EXPECT_EQ(rows.size(), rowsBefore + 7) << context;
+    // A candidate's row lands at most once, and only where the candidate was above the stored peak.
+    EXPECT_LE(scenario.candidateRowsIn(rows), 1u) << context;
+    // One that became a peak before waits as a row; one weighed now lands now.
+    std::size_t weighedNow = 0;
+    for (const std::string& row : scenario.candidatesRows()) {
+      const auto in = [&](const std::vector<std::string>& lines) {
+        return std::find(lines.begin(), lines.end(), row) != lines.end();
+      };
+      if (in(rows) && !in(before) && !in(waiting)) ++weighedNow;
+    }
+    EXPECT_EQ(rows.size(), rowsBefore + 7 + weighedNow) << context;
     for (const std::string& row : waiting) EXPECT_EQ(countOf(rows, row), 1u) << context << ": " << row;
     for (const std::string& row : scenario.goneRunsRows()) {
       EXPECT_EQ(std::count(rows.begin(), rows.end(), row), 1) << context << ": " << row << " lost or doubled";
@@ -218,6 +228,8 @@ TEST_F(Durability, EveryFailedOrKilledCallOfTheFirstRun) { sweep(kScenarios[1]);
 TEST_F(Durability, EveryFailedOrKilledCallWithFilesMissing) { sweep(kScenarios[2]); }
 TEST_F(Durability, EveryFailedOrKilledCallOfAStartThatLandsWaitingRows) { sweep(kScenarios[3]); }
 TEST_F(Durability, EveryFailedOrKilledCallWhileTheHistoryIsHeld) { sweep(kScenarios[4]); }
+TEST_F(Durability, EveryFailedOrKilledCallWhileAValueWaitsInAFileThatStays) { sweep(kScenarios[5]); }
+TEST_F(Durability, EveryFailedOrKilledCallOfAStartThatWeighsACandidate) { sweep(kScenarios[6]); }
 
 TEST_F(Durability, CallsInterruptedAgainAndAgainEndAsUninterruptedOnes) {
   std::string script = "load\nonline on\n";

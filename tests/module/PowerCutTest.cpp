@@ -14,6 +14,7 @@
 //   any prefix, any one of it dropped (a later call reached the disk before an earlier one), or
 //   a write torn.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <iostream>
 #include <map>
@@ -464,7 +465,8 @@ std::vector<std::string> problemsAfterTheCut(const CrashState& state, const Prom
 class PowerCut : public ::testing::Test {
  protected:
   // A first run and a later one, with new peaks in both; a run whose history another writer holds
-  // to its end, so that its rows wait; and a run that lands them as it starts.
+  // to its end, so that its rows wait; and a run that lands them as it starts; the same again with
+  // a run that cannot remove their file; and a candidate, waiting and weighed.
   std::vector<Effect> record() {
     const fs::path data = scratch.path() / "recorded";
     fs::create_directory(data);
@@ -488,7 +490,34 @@ class PowerCut : public ::testing::Test {
       traced("load\nonline on\n" + matchScript(11, 1950) + matchScript(13, 1960) + matchScript(27, 1965) + "unload\n");
     }
     traced("load\nonline on\n" + matchScript(28, 1970) + "unload\n");
+    // Rows and values that wait again, landed by a run that cannot remove their file: it stays.
+    {
+      TurnHeld held(data / kFolder);
+      traced("load\nonline on\n" + matchScript(11, 1975) + "unload\n");
+    }
+    {
+      std::vector<std::unique_ptr<FileKept>> kept;
+      for (const fs::path& file : waitingFilesAt(data / kFolder)) kept.push_back(std::make_unique<FileKept>(file));
+      traced("load\nonline on\n" + matchScript(13, 1980) + "unload\n");
+    }
+    // A rating while the duel value file cannot be read waits as a candidate (a FIFO stands in the
+    // file's place, which no one reads), and the next start weighs it.
+    const fs::path duel = data / kFolder / "duelMMR.txt";
+    fs::rename(duel, scratch.path() / "duel-aside");
+    EXPECT_EQ(mkfifo(duel.c_str(), 0600), 0);
+    traced("load\nonline on\n" + matchScript(10, 1990) + "unload\n");
+    fs::remove(duel);
+    fs::rename(scratch.path() / "duel-aside", duel);
+    traced("load\nunload\n");
     return effects;
+  }
+
+  static std::vector<fs::path> waitingFilesAt(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (isWaitingFile(entry.path().filename().string())) files.push_back(entry.path());
+    }
+    return files;
   }
 
   // Puts `disk` in a fresh data path, runs a session with a new peak in every mode (in this

@@ -142,7 +142,17 @@ class SweepChecks {
       EXPECT_EQ(readBytes(valueFile(mode.varName)), std::to_string(rating += 100)) << context << ": " << mode.varName;
     }
     const std::vector<std::string> rows = historyRows(context);
-    EXPECT_EQ(rows.size(), rowsBefore + 7) << context;
+    // A candidate's row lands at most once, and only where the candidate was above the stored peak.
+    EXPECT_LE(scenario_.candidateRowsIn(rows), 1u) << context;
+    // One that became a peak before waits as a row; one weighed now lands now.
+    std::size_t weighedNow = 0;
+    for (const std::string& row : scenario_.candidatesRows()) {
+      const auto in = [&](const std::vector<std::string>& lines) {
+        return std::find(lines.begin(), lines.end(), row) != lines.end();
+      };
+      if (in(rows) && !in(before) && !in(waiting)) ++weighedNow;
+    }
+    EXPECT_EQ(rows.size(), rowsBefore + 7 + weighedNow) << context;
     for (const std::string& row : waiting) EXPECT_EQ(std::count(rows.begin(), rows.end(), row), 1) << context << row;
     for (const std::string& row : scenario_.goneRunsRows()) {
       EXPECT_EQ(std::count(rows.begin(), rows.end(), row), 1) << context << ": " << row << " lost or doubled";

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -12,6 +15,69 @@
 #include "Expected.h"
 #include "Process.h"
 #include "TestFiles.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+// The system's clock now as a waiting value's time: nanoseconds since 1970 on POSIX, the hundreds
+// of nanoseconds since 1601 a Windows file time counts.
+inline std::string waitingTimeNow() {
+  const auto since1970 =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+#if defined(_WIN32)
+  return std::to_string(since1970 / 100 + 116444736000000000LL);
+#else
+  return std::to_string(since1970);
+#endif
+}
+
+// A file that cannot be removed or replaced while the object lives, as a scanner or an
+// immutable file holds it: made immutable on Linux (where this process may), held open without
+// sharing deletion on Windows.
+class FileKept {
+ public:
+  explicit FileKept(std::filesystem::path path) : path_(std::move(path)) {
+#if defined(_WIN32)
+    open_.open(path_, std::ios::binary);
+#else
+    setImmutable(true);
+#endif
+  }
+  FileKept(const FileKept&) = delete;
+  FileKept& operator=(const FileKept&) = delete;
+  ~FileKept() {
+#if !defined(_WIN32)
+    setImmutable(false);
+#endif
+  }
+
+ private:
+#if defined(_WIN32)
+  std::ifstream open_;
+#else
+  void setImmutable(bool on) const {
+    const int descriptor = open(path_.c_str(), O_RDONLY);
+    if (descriptor < 0) return;
+    int flags = 0;
+    if (ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+      ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
+    }
+    close(descriptor);
+  }
+#endif
+  std::filesystem::path path_;
+};
+
+// The gone run's waiting file a scenario keeps, while it keeps it.
+inline std::unique_ptr<FileKept>& keptWaitingFile() {
+  static std::unique_ptr<FileKept> kept;
+  return kept;
+}
 
 // The script lines of a ranked match in `playlist`, twenty matches played, that ends at `rating`.
 inline std::string matchScript(int playlist, int rating) {
@@ -23,8 +89,21 @@ inline std::string matchScript(int playlist, int rating) {
 // Whether a waiting file's line is a value waiting for its value file ("duelMMR.txt,1500,peak"),
 // not a row.
 inline bool isWaitingValueLine(const std::string& line) {
-  static const std::regex form("[a-z]+MMR\\.txt,-?[0-9]+,(peak|typed|candidate)(,[0-9]+)?");
+  static const std::regex form("[a-z]+MMR\\.txt,-?[0-9]+,(peak|typed|candidate)(,([0-9]+|\\{time\\}))?");
   return std::regex_match(line, form);
+}
+
+// Of a waiting file's lines, the rows that wait for the history (`candidates` false), or the rows
+// that candidates would add (true): a candidate's row stands on the line after it.
+inline std::vector<std::string> rowsOf(const std::vector<std::string>& lines, bool candidates) {
+  std::vector<std::string> rows;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty() || isWaitingValueLine(lines[i])) continue;
+    const bool candidateRow =
+        i > 0 && isWaitingValueLine(lines[i - 1]) && lines[i - 1].find(",candidate,") != std::string::npos;
+    if (candidateRow == candidates) rows.push_back(lines[i]);
+  }
+  return rows;
 }
 
 // A data folder as a session finds it, the session itself, and what it may leave behind.
@@ -33,21 +112,35 @@ struct Scenario {
   std::map<std::string, std::string> valueFiles;  // by variable name; a mode not listed has no file
   std::string history;                            // empty: no history file
   bool folder = true;
-  std::string waiting = "";  // rows and values a run now gone left waiting; empty: none
+  std::string waiting = "";  // rows and values a run now gone left waiting, "{time}" the time they came; empty: none
   bool historyHeld = false;  // another program holds the history through the session
+  bool waitingKept = false;  // the gone run's waiting file cannot be removed or replaced through the session
+
+  // What the gone run's waiting file holds, its values' times now.
+  std::string waitingText() const { return std::regex_replace(waiting, std::regex("\\{time\\}"), waitingTimeNow()); }
 
   // The rows a run now gone left waiting: whatever happens, each lands in the history once.
-  std::vector<std::string> goneRunsRows() const {
-    std::vector<std::string> rows = crLfLines(waiting);
-    std::erase_if(rows, [](const std::string& line) { return line.empty() || isWaitingValueLine(line); });
-    return rows;
+  std::vector<std::string> goneRunsRows() const { return rowsOf(crLfLines(waiting), false); }
+
+  // The rows a candidate a run now gone left would add: each lands at most once, and only where
+  // the candidate is above the stored peak.
+  std::vector<std::string> candidatesRows() const { return rowsOf(crLfLines(waiting), true); }
+
+  // How many of `rows` are candidates' rows.
+  std::size_t candidateRowsIn(const std::vector<std::string>& rows) const {
+    std::size_t count = 0;
+    for (const std::string& row : candidatesRows())
+      count += static_cast<std::size_t>(std::count(rows.begin(), rows.end(), row));
+    return count;
   }
 
   // The text of the value a run now gone left waiting for the mode's value file; empty: none.
   std::string goneRunsValue(const std::string& varName) const {
     for (const std::string& line : crLfLines(waiting)) {
-      if (isWaitingValueLine(line) && line.starts_with(varName + ".txt,"))
-        return line.substr(line.find(',') + 1, line.rfind(',') - line.find(',') - 1);
+      if (isWaitingValueLine(line) && line.starts_with(varName + ".txt,")) {
+        const std::size_t start = line.find(',') + 1;
+        return line.substr(start, line.find(',', start) - start);
+      }
     }
     return "";
   }
@@ -73,47 +166,56 @@ struct Scenario {
 
   // Makes the host data path `data` afresh, as the session finds it.
   void arrange(const std::filesystem::path& data) const {
+    keptWaitingFile().reset();
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
     if (!folder) return;
     std::filesystem::create_directory(expected::dataFolder(data));
     for (const auto& [varName, text] : valueFiles) writeBytes(expected::valueFile(data, varName), text);
     if (!history.empty()) writeBytes(expected::historyFile(data), history);
-    if (!waiting.empty()) writeBytes(goneRunsWaitingFile(data), waiting);
+    if (!waiting.empty()) writeBytes(goneRunsWaitingFile(data), waitingText());
+    if (waitingKept) keptWaitingFile() = std::make_unique<FileKept>(goneRunsWaitingFile(data));
     // What no append can open, on either platform: a folder in the history's place.
     if (historyHeld) std::filesystem::create_directory(expected::historyFile(data));
   }
 
   // The program that held the history lets go of it.
   void letGo(const std::filesystem::path& data) const {
+    keptWaitingFile().reset();
     if (historyHeld && std::filesystem::is_directory(expected::historyFile(data)))
       std::filesystem::remove(expected::historyFile(data));
   }
 };
 
-// The lines of every waiting file in `folder` that `wanted` takes.
-template <typename Wanted>
-std::vector<std::string> waitingLinesIn(const std::filesystem::path& folder, Wanted wanted) {
-  std::vector<std::string> lines;
+// The lines of each waiting file in `folder`, a file's lines together.
+inline std::vector<std::vector<std::string>> waitingFilesIn(const std::filesystem::path& folder) {
+  std::vector<std::vector<std::string>> files;
   std::error_code error;
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
     const std::string name = entry->path().filename().string();
     if (!name.starts_with("HighWater-waiting.") || !name.ends_with(".csv")) continue;
-    for (const std::string& line : crLfLines(readBytes(entry->path()))) {
-      if (!line.empty() && wanted(line)) lines.push_back(line);
-    }
+    files.push_back(crLfLines(readBytes(entry->path())));
   }
-  return lines;
+  return files;
 }
 
-// The rows waiting for the history in `folder`, from every waiting file there.
+// The rows waiting for the history in `folder`, from every waiting file there (a candidate's row
+// is none until it is weighed).
 inline std::vector<std::string> waitingRowsIn(const std::filesystem::path& folder) {
-  return waitingLinesIn(folder, [](const std::string& line) { return !isWaitingValueLine(line); });
+  std::vector<std::string> rows;
+  for (const std::vector<std::string>& lines : waitingFilesIn(folder)) {
+    for (std::string& row : rowsOf(lines, false)) rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 // The values waiting for their value files in `folder`, as their lines.
 inline std::vector<std::string> waitingValuesIn(const std::filesystem::path& folder) {
-  return waitingLinesIn(folder, isWaitingValueLine);
+  std::vector<std::string> values;
+  for (const std::vector<std::string>& lines : waitingFilesIn(folder)) {
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(values), isWaitingValueLine);
+  }
+  return values;
 }
 
 inline const Scenario kScenarios[] = {
@@ -135,6 +237,19 @@ inline const Scenario kScenarios[] = {
      "Duel,1202,Champion I Div 1,02/12/2026\r\nDoubles,1350,Champion I Div 2,02/12/2026\r\n"
      "doublesMMR.txt,1350,peak\r\n"},
     {"history held", {{"duelMMR", "1202"}}, "", true, "", true},
+    // Its value lines written by an earlier version, without their times.
+    {"a value waiting, its file kept",
+     {{"duelMMR", "1202"}, {"doublesMMR", "1300"}},
+     expected::kHistoryHeader + "\r\nDuel,1100,Champion I Div 1,01/12/2026\r\n",
+     true,
+     "Doubles,1350,Champion I Div 2,02/12/2026\r\nduelMMR.txt,1250,typed\r\n",
+     false,
+     true},
+    {"a candidate waiting",
+     {{"duelMMR", "1202"}, {"doublesMMR", "1300"}},
+     expected::kHistoryHeader + "\r\nDuel,1100,Champion I Div 1,01/12/2026\r\n",
+     true,
+     "duelMMR.txt,1450,candidate,{time}\r\nDuel,1450,Champion I Div 1,02/12/2026\r\n"},
 };
 
 inline std::vector<std::string> Scenario::valuesThatWaited(const std::filesystem::path& dataFolder) const {
