@@ -172,8 +172,9 @@ std::vector<ProcessFile> processFiles(const FolderListing& listing,
                                       const std::function<std::optional<unsigned long>(std::string_view)>& writerOf);
 // Whether no running process but this one can still be writing `file`, of the data folder
 // `folder`: this process's own, and those of writers now gone (a crash, a kill, a power cut). A
-// writer runs while it holds its mark (InUseMark); a run of an earlier version, which held none,
-// while the process that has its number now was already running when the file was last written.
+// writer runs while it holds its mark (InUseMark); one that holds none (a run of an earlier
+// version, a host that unloaded the plug-in), while the process that has its number now was
+// already running when the file was last written.
 // A number alone, which the system hands on to later processes, never keeps a file.
 bool leftBehind(const std::filesystem::path& folder, const ProcessFile& file);
 
