@@ -134,15 +134,23 @@ void WaitingWrites::landValues(const Paths& paths, std::chrono::milliseconds loc
   // (the folder cannot be looked at), the values land all the same.
   const filestore::Turn turn(paths.history.parent_path(), lockWait);
   // Fresh values come now, in the turn: no value of another writer's can come after them unseen.
+  // One that lands at once changes nothing the waiting file holds; one that does not waits from now.
   const int64_t now = filestore::clockNow();
+  std::array<bool, kModeCount> wasFresh{};
   for (std::size_t i = 0; i < kModeCount; ++i) {
     if (!fresh_[i]) continue;
     fresh_[i]->time = now;
     values_[i] = fresh_[i];
-    state_ = grown(state_);
+    wasFresh[i] = true;
   }
   fresh_ = {};
+  const auto freshWait = [&] {
+    for (std::size_t i = 0; i < kModeCount; ++i) {
+      if (wasFresh[i] && values_[i]) state_ = grown(state_);
+    }
+  };
   if (turn.outcome() == filestore::Turn::Outcome::refused) {
+    freshWait();
     landing.notStored = values_;
     for (std::optional<WaitingValue>& value : landing.notStored) {
       if (value && value->source == ValueSource::candidate) value.reset();
@@ -204,7 +212,7 @@ void WaitingWrites::landValues(const Paths& paths, std::chrono::milliseconds loc
         keep(ownFile, lockWait);
       } else if (own) {
         values_[i].reset();
-        ownChanged = true;
+        ownChanged = ownChanged || !wasFresh[i];
       }
       if (!own) candidate.reset();
     };
@@ -248,7 +256,7 @@ void WaitingWrites::landValues(const Paths& paths, std::chrono::milliseconds loc
     if (shown && (!ownValue || values_[i]->value != weighed.value)) onShown(mode, weighed.value);
     if (ownValue) {
       values_[i].reset();
-      ownChanged = true;
+      ownChanged = ownChanged || !wasFresh[i];
     }
     for (std::size_t k = 0; k < others_.size(); ++k) {
       std::optional<WaitingValue>& value = contents[k].values[i];
@@ -258,6 +266,7 @@ void WaitingWrites::landValues(const Paths& paths, std::chrono::milliseconds loc
     }
   }
 
+  freshWait();
   // A candidate's row is on the disk, in this process's file, before it leaves the other's.
   if (ownChanged) afterLanding();
   keep(ownFile, lockWait);
