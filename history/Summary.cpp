@@ -67,10 +67,24 @@ void readValueFiles(const std::filesystem::path& folder, const WaitingValues& wa
                     std::vector<ModeSummary>& modes) {
   for (ModeSummary& mode : modes) {
     // As the plug-in's next start lands it.
-    const StoredValue stored =
-        onceLanded(readStoredValue(folder / valueFileName(mode.mode->varName)), waiting[tableIndex(*mode.mode)]);
+    const std::optional<WaitingValue>& value = waiting[tableIndex(*mode.mode)];
+    const StoredValue file = readStoredValue(folder / valueFileName(mode.mode->varName));
+    const StoredValue stored = onceLanded(file, value);
     mode.stored = stored.outcome;
     mode.storedValue = stored.value;
+    // A candidate that lands adds its row too, as the plug-in's row, read day first.
+    if (value && value->source == ValueSource::candidate &&
+        weighValue(file, *value).verdict == Weighing::Verdict::write) {
+      CsvFields fields;
+      RowMeaning meaning;
+      if (readRowMeaning(value->row, false, fields, meaning) != RowVerdict::row) continue;
+      ReadRow row;
+      static_cast<RowContent&>(row) = meaning;
+      if (meaning.date.kind != DateReading::Kind::none) row.date = meaning.date.date;
+      row.text = value->row;
+      ++mode.peaks;
+      if (!mode.best || row.rating > mode.best->rating) takeAsBest(mode, row);
+    }
   }
 }
 

@@ -569,4 +569,23 @@ TEST(HistoryReading, RestoreWeighsAWaitingTypedValueAsTheNextStartLandsIt) {
   EXPECT_EQ(restoreValueFile(path, 1500), RestoreOutcome::raisedMeanwhile);
 }
 
+// A candidate above the stored peak is weighed as the next start lands it: the value stored, and
+// its row the history's best.
+TEST(HistoryReading, ACandidateAboveTheStoredPeakIsStoredWithItsRow) {
+  TempDir folder;
+  writeBytes(folder.path() / "duelMMR.txt", "1100");
+  fs::last_write_time(folder.path() / "duelMMR.txt", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  writeBytes(folder.path() / "HighWater-waiting.999999001.csv", "duelMMR.txt,1500,candidate," +
+                                                                    std::to_string(filestore::clockNow()) +
+                                                                    "\r\nDuel,1500,Champion I Div 2,05/03/2021\r\n");
+  const TrackedMode& duel = *findModeByVarName("duelMMR");
+  const std::vector<ModeSummary> modes = summarise(folder.path(), {}, valuesWaitingIn(folder.path()));
+  const ModeSummary& summary = modes[tableIndex(duel)];
+  EXPECT_EQ(summary.storedValue, 1500);
+  ASSERT_TRUE(summary.best);
+  EXPECT_EQ(summary.best->rating, 1500);
+  EXPECT_EQ(summary.peaks, 1u);
+  EXPECT_EQ(summaryNote(summary), "");
+}
+
 }  // namespace
