@@ -73,9 +73,10 @@ class FileKept {
   std::filesystem::path path_;
 };
 
-// The gone run's waiting file a scenario keeps, while it keeps it.
+// The gone run's waiting file a scenario keeps, while it keeps it: one for each thread, since the
+// in-process sweep's workers each arrange, run and let go of a data folder of their own at once.
 inline std::unique_ptr<FileKept>& keptWaitingFile() {
-  static std::unique_ptr<FileKept> kept;
+  thread_local std::unique_ptr<FileKept> kept;
   return kept;
 }
 
