@@ -57,6 +57,7 @@ WaitingWrites::Found WaitingWrites::find(const filestore::FolderListing& listing
     if (readWaitingFile(file.path, content) != filestore::ReadOutcome::read) {
       // Never landed in part: what could be read of it may be a part.
       found.unreadable.push_back(file.path);
+      ownFileUnreadable_ = ownFileUnreadable_ || file.writer == self;
       continue;
     }
     for (const std::string& line : content.unread) found.unreadLines.emplace_back(file.path, line);
@@ -358,6 +359,7 @@ WaitingWrites::Landing WaitingWrites::land(const fs::path& hostDataPath, Writes 
 
 void WaitingWrites::keep(const fs::path& waitingFile, std::chrono::milliseconds lockWait) {
   if (state_ != State::unsaved && state_ != State::outdated && state_ != State::recoveredOutdated) return;
+  if (ownFileUnreadable_) return;
   if (!filestore::replaceFile(waitingFile, waitingFileText(rows_, values_, unread_), lockWait)) return;
   state_ = state_ == State::recoveredOutdated ? State::recovered : State::saved;
 }

@@ -7,9 +7,11 @@
 // waitingFileName):
 //
 //   state              waits   this process's waiting file
-//   none               no      absent, or holding only lines that are neither row nor value
+//   none               no      absent, or holding only lines that are neither row nor value, or
+//                              one that start-up could not read
 //   landedFileLeft     no      there, but all it holds has landed (removing it failed)
-//   unsaved            yes     absent
+//   unsaved            yes     absent, or one that start-up could not read: never written over,
+//                              so what waits then waits in memory only
 //   outdated           yes     there, holding other than what waits (older rows and values)
 //   saved              yes     there, holding exactly what waits
 //   recovered          yes     there, holding exactly what waits, read back from it at start-up:
@@ -117,6 +119,10 @@ class WaitingWrites {
   // Lines of this process's waiting file, as an earlier process left it, that are neither a row
   // nor a value line: kept in it, never landed.
   std::vector<std::string> unread_;
+  // This process's waiting file could not be read at start-up (an earlier process with this number
+  // left it too large, or another program held it): it is never written over, so what waits here
+  // waits in memory only.
+  bool ownFileUnreadable_ = false;
   // Waiting files of processes now gone, oldest first.
   std::vector<std::filesystem::path> others_;
   // The modes for which a gone run's value waited when their files were last read.

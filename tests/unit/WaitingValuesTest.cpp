@@ -337,18 +337,33 @@ TEST_F(ValuesInOrder, AWaitingFileIsReadStrictly) {
   EXPECT_EQ(readBytes(waitingFile(kGone)), bad[0] + "\r\n" + bad[1] + "\r\n" + bad[2] + "\r\n");
 }
 
-// A waiting file larger than ever waits is logged and left alone: none of it lands.
+// A waiting file larger than ever waits is logged and left alone: none of it lands. Under this
+// process's own number too (an earlier process had it), though a row of this run then waits.
 TEST_F(ValuesInOrder, AnOversizedWaitingFileIsLeftAlone) {
   std::string text;
   while (text.size() <= (std::size_t{4} << 20)) text += "Duel,1450,Champion I Div 2,01/03/2021\r\n";
-  writeBytes(waitingFile(kGone), text);
-  start();
-  const std::vector<std::string> log = h.newLog();
-  EXPECT_EQ(std::count(log.begin(), log.end(),
-                       expected::kWaitingFileNotRead + "HighWater-waiting." + std::to_string(kGone) + ".csv"),
-            1);
-  EXPECT_EQ(rows(), "");
-  EXPECT_EQ(readBytes(waitingFile(kGone)), text);
+  for (const unsigned long writer : {kGone, filestore::currentProcess()}) {
+    SCOPED_TRACE(writer);
+    writeBytes(waitingFile(writer), text);
+    start();
+    const std::vector<std::string> log = h.newLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         expected::kWaitingFileNotRead + "HighWater-waiting." + std::to_string(writer) + ".csv"),
+              1);
+    EXPECT_EQ(rows(), "");
+    fs::remove(h.historyFile());
+    fs::create_directory(h.historyFile());  // no append opens a folder: the row waits
+    duelMatch(1500);
+    EXPECT_EQ(readBytes(h.valueFile("duelMMR")), "1500");
+    EXPECT_TRUE(readBytes(waitingFile(writer)) == text) << "the waiting file was written over";
+    // Back to the folder as it was: the row lands at the unload, and nothing waits.
+    fs::remove(waitingFile(writer));
+    fs::remove(h.historyFile());
+    writeBytes(h.historyFile(), expected::kHeaderLine);
+    start();
+    writeBytes(h.historyFile(), expected::kHeaderLine);
+    stored("duelMMR", "1400");
+  }
 }
 
 // A match's rating while its value file cannot be read waits, with its rank and date, through a
