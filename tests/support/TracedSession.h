@@ -8,6 +8,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -73,11 +75,19 @@ class FileKept {
   std::filesystem::path path_;
 };
 
-// The gone run's waiting file a scenario keeps, while it keeps it: one for each thread, since the
-// in-process sweep's workers each arrange, run and let go of a data folder of their own at once.
-inline std::unique_ptr<FileKept>& keptWaitingFile() {
-  thread_local std::unique_ptr<FileKept> kept;
-  return kept;
+// Keeps the gone run's waiting file `file` of the scenario at the host data path `data`, or with
+// none lets go of the one kept there. By data path and under a lock, since the in-process sweeps'
+// workers each arrange, run and let go of a data path of their own at once. (Not one for each
+// thread: MinGW's run time may free a thread's storage before that thread's objects are destroyed.)
+inline void keepWaitingFile(const std::filesystem::path& data, const std::optional<std::filesystem::path>& file) {
+  static std::mutex lock;
+  static std::map<std::filesystem::path, std::unique_ptr<FileKept>> kept;
+  const std::lock_guard<std::mutex> guard(lock);
+  if (file) {
+    kept[data] = std::make_unique<FileKept>(*file);
+  } else {
+    kept.erase(data);
+  }
 }
 
 // The script lines of a ranked match in `playlist`, twenty matches played, that ends at `rating`.
@@ -167,7 +177,7 @@ struct Scenario {
 
   // Makes the host data path `data` afresh, as the session finds it.
   void arrange(const std::filesystem::path& data) const {
-    keptWaitingFile().reset();
+    keepWaitingFile(data, std::nullopt);
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
     if (!folder) return;
@@ -175,14 +185,14 @@ struct Scenario {
     for (const auto& [varName, text] : valueFiles) writeBytes(expected::valueFile(data, varName), text);
     if (!history.empty()) writeBytes(expected::historyFile(data), history);
     if (!waiting.empty()) writeBytes(goneRunsWaitingFile(data), waitingText());
-    if (waitingKept) keptWaitingFile() = std::make_unique<FileKept>(goneRunsWaitingFile(data));
+    if (waitingKept) keepWaitingFile(data, goneRunsWaitingFile(data));
     // What no append can open, on either platform: a folder in the history's place.
     if (historyHeld) std::filesystem::create_directory(expected::historyFile(data));
   }
 
   // The program that held the history lets go of it.
   void letGo(const std::filesystem::path& data) const {
-    keptWaitingFile().reset();
+    keepWaitingFile(data, std::nullopt);
     if (historyHeld && std::filesystem::is_directory(expected::historyFile(data)))
       std::filesystem::remove(expected::historyFile(data));
   }
