@@ -263,6 +263,7 @@ TEST_F(WindowsFault, EveryFailedOrEndedCallOfTheFirstRun) { sweep(kScenarios[1])
 TEST_F(WindowsFault, EveryFailedOrEndedCallWithFilesMissing) { sweep(kScenarios[2]); }
 TEST_F(WindowsFault, EveryFailedOrEndedCallOfAStartThatLandsWaitingRows) { sweep(kScenarios[3]); }
 TEST_F(WindowsFault, EveryFailedOrEndedCallWhileTheHistoryIsHeld) { sweep(kScenarios[4]); }
+TEST_F(WindowsFault, EveryFailedOrEndedCallWhileAValueWaitsInAFileThatStays) { sweep(kScenarios[5]); }
 
 // A value file with the read-only attribute: Windows refuses every rename onto it until someone
 // clears the attribute, with the same access denied it gives for a brief hold. The new peak's
