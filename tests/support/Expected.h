@@ -48,7 +48,8 @@ inline const std::string kHistoryHeader = "GameMode,PeakMMR,Rank,DateAchieved";
 inline const std::string kHeaderLine = kHistoryHeader + "\r\n";
 
 // Every text the plug-in writes to the host's log, as a line or its start (a file name or the
-// folder follows those that end in ": " or that a file name begins), in the spec's own spelling.
+// folder follows those that end in ": " or that a file name begins), spelled exactly as the
+// plug-in writes it, typos included.
 inline constexpr const char* kLogTexts[] = {
     "HighWater loaded!",
     "HighWater directory found!",
